@@ -1,53 +1,12 @@
 #include "argon2/block_memory.h"
 
-#include <mimalloc.h>
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 
-#include "argon2/wipe.h"
+#include "argon2/block_area_pool.h"
 #include "base/memory_limit.h"
 
 namespace argonite {
-namespace {
-
-// Areas of at least one huge page start on a huge-page boundary and ask for transparent huge
-// pages: a 19 MiB area then faults in about ten times instead of about five thousand.
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
-
-std::size_t pageSize() {
-  static const std::size_t size = [] {
-    const long page = sysconf(_SC_PAGESIZE);
-    return page > 0 ? static_cast<std::size_t>(page) : std::size_t{4096};
-  }();
-  return size;
-}
-
-// Wipes by handing whole pages back to the kernel: they read as zero afterwards and leave the
-// resident set at once, which costs less than writing megabytes of zeros. The first page and
-// a partial last one are written instead: freeing the area stores allocator links in the
-// first, and discarding part of a huge page would split it into small pages for good.
-void discard(void* memory, std::size_t bytes, std::size_t granule) {
-  auto* const start = static_cast<unsigned char*>(memory);
-  const auto address = reinterpret_cast<std::uintptr_t>(start);
-  const std::size_t head = (granule - address % granule) % granule + granule;
-  const std::size_t tail = (address + bytes) % granule;
-  if (head + tail >= bytes) {
-    wipe(memory, bytes);
-    return;
-  }
-  unsigned char* const to = start + bytes - tail;
-  if (madvise(start + head, static_cast<std::size_t>(to - start) - head, MADV_DONTNEED) != 0) {
-    wipe(memory, bytes);
-    return;
-  }
-  wipe(start, head);
-  wipe(to, tail);
-}
-
-}  // namespace
 
 bool blockAreaFits(std::uint64_t blocks, std::uint64_t maxObjectBytes, std::uint64_t backingBytes) {
   if (blocks > maxObjectBytes / kBlockBytes) return false;
@@ -59,23 +18,18 @@ bool BlockMemory::allocate(std::uint64_t blocks) {
     return false;
   }
   const std::size_t bytes = static_cast<std::size_t>(blocks * kBlockBytes);
-  const bool huge = bytes >= kHugePage;
-  void* memory = mi_malloc_aligned(bytes, huge ? kHugePage : alignof(Block));
-  if (memory == nullptr) return false;
-  // Advice only: without THP the area still works, with small pages. The huge page that
-  // holds the tail may reach past the object into the allocator's own mapping.
-  if (huge) madvise(memory, (bytes + kHugePage - 1) / kHugePage * kHugePage, MADV_HUGEPAGE);
-  blocks_ = static_cast<Block*>(memory);
-  count_ = blocks;
-  return true;
+  area_ = takePooledBlockArea(bytes);
+  if (area_.blocks == nullptr) area_ = allocateBlockArea(bytes);
+  if (area_.blocks == nullptr) {
+    // Pooled areas of other sizes may be what stands in the way.
+    releaseIdleBlockAreas({});
+    area_ = allocateBlockArea(bytes);
+  }
+  return area_.blocks != nullptr;
 }
 
 BlockMemory::~BlockMemory() {
-  if (blocks_ == nullptr) return;
-  // The blocks derive from the password; mimalloc may hand this memory to the next caller.
-  const std::size_t bytes = static_cast<std::size_t>(count_ * kBlockBytes);
-  if (written_) discard(blocks_, bytes, bytes >= kHugePage ? kHugePage : pageSize());
-  mi_free(blocks_);
+  poolBlockArea(area_);
 }
 
 }  // namespace argonite

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "argon2/block.h"
+#include "argon2/block_area.h"
 
 namespace argonite {
 
@@ -10,8 +11,8 @@ namespace argonite {
 // the largest object the platform addresses, nor what RAM and swap together could back.
 bool blockAreaFits(std::uint64_t blocks, std::uint64_t maxObjectBytes, std::uint64_t backingBytes);
 
-// The block memory of one call: one 64-byte-aligned mimalloc allocation, not zero-filled
-// (no block is read before it is written). Wiped before it is freed once anything was written.
+// The block memory of one call: a pooled area of the right size if there is one, else a new
+// one; not zero-filled (no block is read before it is written). Goes back to the pool after.
 class BlockMemory {
  public:
   BlockMemory() = default;
@@ -20,17 +21,15 @@ class BlockMemory {
   ~BlockMemory();
 
   // False when the memory cannot be had: too large for the platform or the machine, or the
-  // allocation failed. Nothing is touched here, so a refused or unused area commits no pages.
+  // allocation failed even with the pool emptied.
   [[nodiscard]] bool allocate(std::uint64_t blocks);
 
-  Block* blocks() const { return blocks_; }
+  Block* blocks() const { return area_.blocks; }
   // Set once computation starts writing; only then is there anything to wipe.
-  void markWritten() { written_ = true; }
+  void markWritten() { area_.written = true; }
 
  private:
-  Block* blocks_ = nullptr;
-  std::uint64_t count_ = 0;
-  bool written_ = false;
+  BlockArea area_;
 };
 
 }  // namespace argonite

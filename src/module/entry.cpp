@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "module/block_area_release.h"
 #include "module/export_table.h"
 #include "module/js_error.h"
 #include "module/napi_error.h"
@@ -70,6 +71,7 @@ extern "C" __attribute__((visibility("default"))) napi_value napi_register_modul
   argonite::passGate();
   argonite::registerExports(env, exports);
   argonite::registerClasses(env, exports);
+  argonite::prepareBlockAreaRelease(env);
   argonite::registrationDone.store(true);
   argonite::registrationDone.notify_all();
   return exports;

@@ -2,6 +2,7 @@
 #include "hashing/hash_to_phc.h"
 #include "hashing/raw_hash.h"
 #include "module/arguments.h"
+#include "module/block_area_release.h"
 #include "module/call_arguments.h"
 #include "module/callbacks.h"
 #include "module/results.h"
@@ -45,18 +46,24 @@ Result<napi_value> verifySync(napi_env env, napi_callback_info info) {
   return toJsBoolean(env, matches.value());
 }
 
+// Each computation may leave its block area pooled for the next one.
+napi_value finish(napi_env env, Result<napi_value> result) {
+  scheduleBlockAreaRelease(env);
+  return returnOrThrow(env, std::move(result));
+}
+
 }  // namespace
 
 napi_value hashSyncCallback(napi_env env, napi_callback_info info) {
-  return returnOrThrow(env, hashSync(env, info, compute_phc_hash, toJsString));
+  return finish(env, hashSync(env, info, compute_phc_hash, toJsString));
 }
 
 napi_value hashRawSyncCallback(napi_env env, napi_callback_info info) {
-  return returnOrThrow(env, hashSync(env, info, compute_raw_hash, toJsBuffer));
+  return finish(env, hashSync(env, info, compute_raw_hash, toJsBuffer));
 }
 
 napi_value verifySyncCallback(napi_env env, napi_callback_info info) {
-  return returnOrThrow(env, verifySync(env, info));
+  return finish(env, verifySync(env, info));
 }
 
 }  // namespace argonite

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "base/result.h"
+#include "module/block_area_release.h"
 #include "module/js_error.h"
 #include "module/napi_error.h"
 #include "tasks/shared_cell.h"
@@ -62,6 +63,7 @@ void completeTask(napi_env env, napi_status status, void* data) {
   napi_delete_async_work(env, record->work);
   *record->status = TaskStatus::Completed;
   miDelete(record);
+  scheduleBlockAreaRelease(env);
 }
 
 // Creates the Promise and queues the task on the thread pool. The task is consumed either way.

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstddef>
+
+#include "argon2/block.h"
+
+namespace argonite {
+
+// One block area as the system gave it: 64-byte aligned (2 MiB from 2 MiB up, with
+// transparent huge pages asked for), not zero-filled.
+struct BlockArea {
+  Block* blocks = nullptr;
+  std::size_t bytes = 0;
+  bool written = false;  // whether it may hold blocks of some computation
+};
+
+// Nothing is touched, so an area that is never written commits no pages. Empty on failure.
+BlockArea allocateBlockArea(std::size_t bytes);
+
+// Wipes a written area by handing its pages back to the kernel, then frees it.
+void freeBlockArea(const BlockArea& area);
+
+}  // namespace argonite

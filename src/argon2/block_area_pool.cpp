@@ -1,0 +1,131 @@
+#include "argon2/block_area_pool.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <mutex>
+#include <new>
+
+#include "base/memory_limit.h"
+
+namespace argonite {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct PooledArea {
+  BlockArea area;
+  Clock::time_point since;
+};
+
+// What the pool may hold at once: 512 MiB, or an eighth of RAM and swap if that is less.
+std::size_t pooledBytesLimit() {
+  static const std::size_t limit = static_cast<std::size_t>(
+      std::min<std::uint64_t>(std::uint64_t{512} << 20, machineMemoryBytes() / 8));
+  return limit;
+}
+
+// Areas leave the pool under the lock but are wiped and freed after it: handing 19 MiB back
+// to the kernel takes a while, and other threads may want an area meanwhile.
+class Victims {
+ public:
+  void add(const BlockArea& area) { areas_[count_++] = area; }
+  ~Victims() {
+    for (std::size_t k = 0; k < count_; ++k) freeBlockArea(areas_[k]);
+  }
+
+ private:
+  BlockArea areas_[kMaxPooledBlockAreas + 1];
+  std::size_t count_ = 0;
+};
+
+class Pool {
+ public:
+  BlockArea take(std::size_t bytes, Victims& victims) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const Clock::time_point now = Clock::now();
+    dropIdle(now - kBlockAreaIdleTime, victims);
+    for (std::size_t k = count_; k-- > 0;) {
+      if (entries_[k].area.bytes != bytes) continue;
+      const BlockArea area = entries_[k].area;
+      remove(k);
+      return area;
+    }
+    return {};
+  }
+
+  void put(const BlockArea& area, Victims& victims) {
+    if (area.bytes > pooledBytesLimit()) {
+      victims.add(area);
+      return;
+    }
+    const std::lock_guard<std::mutex> lock(mutex_);
+    // The oldest entries come first.
+    while (count_ == kMaxPooledBlockAreas || bytes_ + area.bytes > pooledBytesLimit()) {
+      victims.add(entries_[0].area);
+      remove(0);
+    }
+    entries_[count_++] = PooledArea{area, Clock::now()};
+    bytes_ += area.bytes;
+  }
+
+  std::size_t release(Clock::duration idle, Victims& victims) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    dropIdle(Clock::now() - idle, victims);
+    return count_;
+  }
+
+  std::size_t count() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return count_;
+  }
+
+ private:
+  void dropIdle(Clock::time_point pooledBefore, Victims& victims) {
+    while (count_ > 0 && entries_[0].since <= pooledBefore) {
+      victims.add(entries_[0].area);
+      remove(0);
+    }
+  }
+
+  void remove(std::size_t index) {
+    bytes_ -= entries_[index].area.bytes;
+    std::copy(entries_ + index + 1, entries_ + count_, entries_ + index);
+    --count_;
+  }
+
+  std::mutex mutex_;
+  PooledArea entries_[kMaxPooledBlockAreas];
+  std::size_t count_ = 0;
+  std::size_t bytes_ = 0;
+};
+
+// Never destroyed: threads of the host may still hash while the process exits.
+Pool& pool() {
+  alignas(Pool) static unsigned char storage[sizeof(Pool)];
+  static Pool* const instance = new (storage) Pool;
+  return *instance;
+}
+
+}  // namespace
+
+BlockArea takePooledBlockArea(std::size_t bytes) {
+  Victims victims;
+  return pool().take(bytes, victims);
+}
+
+void poolBlockArea(const BlockArea& area) {
+  if (area.blocks == nullptr) return;
+  Victims victims;
+  pool().put(area, victims);
+}
+
+std::size_t releaseIdleBlockAreas(Clock::duration idle) {
+  Victims victims;
+  return pool().release(idle, victims);
+}
+
+std::size_t pooledBlockAreaCount() {
+  return pool().count();
+}
+
+}  // namespace argonite

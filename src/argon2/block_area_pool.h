@@ -1,0 +1,32 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+
+#include "argon2/block_area.h"
+
+namespace argonite {
+
+// Areas of finished computations, kept resident for the next computation of the same size:
+// a fresh area costs a page fault and a page of zeros from the kernel per page, about a
+// fifth of a default-cost hash. Shared by all threads and bounded (kMaxPooledBlockAreas
+// areas, a share of the machine's memory). A pooled area still holds its blocks; it is wiped
+// and freed once idle for kBlockAreaIdleTime, by the next call here or by whoever calls
+// releaseIdleBlockAreas (the addon does, from a timer), so memory comes back after the last
+// hash without waiting for another one.
+inline constexpr std::size_t kMaxPooledBlockAreas = 8;
+inline constexpr std::chrono::milliseconds kBlockAreaIdleTime{1000};
+
+// The area of exactly `bytes` pooled last (the likeliest still in cache); empty if none.
+BlockArea takePooledBlockArea(std::size_t bytes);
+
+// Takes over an area: pools it, freeing the longest idle ones to make room, or frees it when
+// it could never fit.
+void poolBlockArea(const BlockArea& area);
+
+// Frees the areas idle for at least `idle`; returns how many stay pooled.
+std::size_t releaseIdleBlockAreas(std::chrono::steady_clock::duration idle);
+
+std::size_t pooledBlockAreaCount();
+
+}  // namespace argonite

@@ -1,0 +1,106 @@
+#include "module/block_area_release.h"
+
+#include <chrono>
+
+#include "argon2/block_area_pool.h"
+#include "base/memory.h"
+
+namespace argonite {
+namespace {
+
+struct ReleaseTimer {
+  napi_ref setTimeout = nullptr;
+  bool armed = false;
+};
+
+// Slightly after the idle time, so the area pooled just before arming is due when it fires.
+constexpr double kDelayMs = static_cast<double>(kBlockAreaIdleTime.count()) + 100;
+
+ReleaseTimer* timerOf(napi_env env) {
+  void* data = nullptr;
+  if (napi_get_instance_data(env, &data) != napi_ok) return nullptr;
+  return static_cast<ReleaseTimer*>(data);
+}
+
+napi_value onTimer(napi_env env, napi_callback_info) {
+  ReleaseTimer* timer = timerOf(env);
+  if (timer != nullptr) timer->armed = false;
+  if (releaseIdleBlockAreas(kBlockAreaIdleTime) > 0) scheduleBlockAreaRelease(env);
+  return nullptr;
+}
+
+bool arm(napi_env env, napi_ref setTimeoutRef) {
+  napi_value setTimeout = nullptr, global = nullptr, callback = nullptr, delay = nullptr;
+  napi_value handle = nullptr, unref = nullptr;
+  if (napi_get_reference_value(env, setTimeoutRef, &setTimeout) != napi_ok ||
+      setTimeout == nullptr || napi_get_global(env, &global) != napi_ok ||
+      napi_create_function(env, "releaseBlockAreas", NAPI_AUTO_LENGTH, onTimer, nullptr,
+                           &callback) != napi_ok ||
+      napi_create_double(env, kDelayMs, &delay) != napi_ok) {
+    return false;
+  }
+  const napi_value args[] = {callback, delay};
+  if (napi_call_function(env, global, setTimeout, 2, args, &handle) != napi_ok) return false;
+  // In Node.js the handle is a Timeout object; unref() lets the process exit while it waits.
+  napi_valuetype type = napi_undefined;
+  if (napi_typeof(env, handle, &type) != napi_ok || type != napi_object) return true;
+  if (napi_get_named_property(env, handle, "unref", &unref) != napi_ok) return false;
+  if (napi_typeof(env, unref, &type) != napi_ok || type != napi_function) return true;
+  return napi_call_function(env, handle, unref, 0, nullptr, nullptr) == napi_ok;
+}
+
+void clearException(napi_env env) {
+  bool pending = false;
+  if (napi_is_exception_pending(env, &pending) == napi_ok && pending) {
+    napi_value ignored = nullptr;
+    napi_get_and_clear_last_exception(env, &ignored);
+  }
+}
+
+void finalizeTimer(napi_env env, void* data, void*) {
+  auto* timer = static_cast<ReleaseTimer*>(data);
+  if (timer->setTimeout != nullptr) napi_delete_reference(env, timer->setTimeout);
+  miDelete(timer);
+}
+
+void releaseAtTeardown(void*) {
+  releaseIdleBlockAreas({});
+}
+
+}  // namespace
+
+void prepareBlockAreaRelease(napi_env env) {
+  napi_add_env_cleanup_hook(env, releaseAtTeardown, nullptr);
+  // A failed registration step has thrown; that exception must reach the loader unchanged.
+  bool pending = false;
+  if (napi_is_exception_pending(env, &pending) != napi_ok || pending) return;
+  napi_value global = nullptr, setTimeout = nullptr;
+  napi_valuetype type = napi_undefined;
+  if (napi_get_global(env, &global) != napi_ok ||
+      napi_get_named_property(env, global, "setTimeout", &setTimeout) != napi_ok ||
+      napi_typeof(env, setTimeout, &type) != napi_ok || type != napi_function) {
+    clearException(env);
+    return;
+  }
+  auto* timer = miNew<ReleaseTimer>();
+  if (napi_create_reference(env, setTimeout, 1, &timer->setTimeout) != napi_ok ||
+      napi_set_instance_data(env, timer, finalizeTimer, nullptr) != napi_ok) {
+    if (timer->setTimeout != nullptr) napi_delete_reference(env, timer->setTimeout);
+    miDelete(timer);
+  }
+}
+
+void scheduleBlockAreaRelease(napi_env env) {
+  ReleaseTimer* timer = timerOf(env);
+  if (timer == nullptr || timer->armed || pooledBlockAreaCount() == 0) return;
+  // With an exception pending no JavaScript can run, and a thrown error must stay as it is.
+  bool pending = false;
+  if (napi_is_exception_pending(env, &pending) != napi_ok || pending) return;
+  if (arm(env, timer->setTimeout)) {
+    timer->armed = true;
+  } else {
+    clearException(env);
+  }
+}
+
+}  // namespace argonite

@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+#include "argon2/argon2.h"
+#include "argon2/block_area_pool.h"
+#include "argon2/block_memory.h"
+
+namespace argonite {
+namespace {
+
+// Each test runs in its own process, but starts from an empty pool all the same.
+class BlockAreaPool : public ::testing::Test {
+ protected:
+  void SetUp() override { releaseIdleBlockAreas({}); }
+  void TearDown() override { releaseIdleBlockAreas({}); }
+};
+
+Block* areaOf(std::uint64_t blocks) {
+  BlockMemory memory;
+  EXPECT_TRUE(memory.allocate(blocks));
+  memory.blocks()[blocks - 1].v[0] = 1;
+  memory.markWritten();
+  return memory.blocks();
+}
+
+TEST_F(BlockAreaPool, AFinishedAreaServesTheNextCallOfItsSizeOnly) {
+  Block* first = areaOf(64);
+  EXPECT_EQ(pooledBlockAreaCount(), 1u);
+  {
+    BlockMemory other;
+    ASSERT_TRUE(other.allocate(72));
+    EXPECT_NE(other.blocks(), first);
+    EXPECT_EQ(pooledBlockAreaCount(), 1u);
+    BlockMemory same;
+    ASSERT_TRUE(same.allocate(64));
+    EXPECT_EQ(same.blocks(), first);
+    EXPECT_EQ(pooledBlockAreaCount(), 0u);
+  }
+  EXPECT_EQ(pooledBlockAreaCount(), 2u);
+}
+
+TEST_F(BlockAreaPool, HoldsABoundedNumberOfAreas) {
+  // Alive at once, so every one is a separate area when they come back.
+  std::vector<BlockMemory> held(kMaxPooledBlockAreas + 3);
+  for (BlockMemory& memory : held) ASSERT_TRUE(memory.allocate(16));
+  held.clear();
+  EXPECT_EQ(pooledBlockAreaCount(), kMaxPooledBlockAreas);
+}
+
+TEST_F(BlockAreaPool, IdleAreasAreReleasedAndRecentOnesKept) {
+  areaOf(32);
+  areaOf(40);
+  EXPECT_EQ(releaseIdleBlockAreas(std::chrono::hours(1)), 2u);
+  EXPECT_EQ(releaseIdleBlockAreas(std::chrono::milliseconds(0)), 0u);
+  EXPECT_EQ(pooledBlockAreaCount(), 0u);
+}
+
+TEST_F(BlockAreaPool, AnAreaIdleLongerThanTheIdleTimeGoesAtTheNextCall) {
+  areaOf(32);
+  // Only time passes; asking for another size is what notices the idle area.
+  const auto due = std::chrono::steady_clock::now() + kBlockAreaIdleTime;
+  while (std::chrono::steady_clock::now() <= due) {
+  }
+  BlockMemory memory;
+  ASSERT_TRUE(memory.allocate(48));
+  EXPECT_EQ(pooledBlockAreaCount(), 0u);
+}
+
+// A reused area still holds the last call's blocks; no result may depend on them.
+TEST_F(BlockAreaPool, HashesDoNotDependOnWhatAReusedAreaHeld) {
+  Argon2Config config;
+  config.memoryCost = 64;
+  config.timeCost = 3;
+  config.parallelism = 2;
+  const std::vector<std::uint8_t> salt(16, 0x33);
+  auto hash = [&](std::vector<std::uint8_t> password) {
+    std::vector<std::uint8_t> out(32);
+    EXPECT_FALSE(computeArgon2(config, password, salt, out).has_value());
+    return out;
+  };
+  const auto fresh = hash({'a', 'b', 'c'});
+  EXPECT_EQ(pooledBlockAreaCount(), 1u);
+  const auto other = hash({'x', 'y', 'z'});
+  EXPECT_NE(fresh, other);
+  EXPECT_EQ(hash({'a', 'b', 'c'}), fresh);
+  releaseIdleBlockAreas({});
+  EXPECT_EQ(hash({'x', 'y', 'z'}), other);
+}
+
+}  // namespace
+}  // namespace argonite
