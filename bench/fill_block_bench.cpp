@@ -1,9 +1,20 @@
-// Block-fill speed of every kernel this CPU supports: one G call alone, and a whole Argon2id
-// hash at m = 19456, t = 2, p = 1, reported as time per 1 KiB block.
+// Block-fill speed of every kernel this CPU supports: one G call alone, and a whole hash at
+// m = 19456, t = 2, p = 1, reported as time per 1 KiB block. With the best kernel the whole
+// hash also runs as Argon2i (every reference known ahead and prefetched) and Argon2d (every
+// reference known only once the block before it is done), beside the latency of a dependent
+// random read in an area of that size: together they show where the time beyond the kernel
+// goes.
 #include <benchmark/benchmark.h>
 
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <numeric>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "argon2/engine.h"
@@ -27,8 +38,9 @@ void fillOneBlock(benchmark::State& state, FillBlockFn fill, bool withXor) {
   state.SetItemsProcessed(state.iterations());
 }
 
-void hashDefaultCost(benchmark::State& state, FillBlockFn fill) {
-  Argon2Config config;  // Argon2id, version 0x13
+void hashDefaultCost(benchmark::State& state, FillBlockFn fill, Argon2Variant variant) {
+  Argon2Config config;  // version 0x13
+  config.variant = variant;
   config.memoryCost = 19456;
   config.timeCost = 2;
   config.parallelism = 1;
@@ -46,6 +58,32 @@ void hashDefaultCost(benchmark::State& state, FillBlockFn fill) {
       blocks, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// One 8-byte read per 1 KiB block, each at an address the previous read gave: a random cycle
+// through a 19 MiB area on huge pages, as a data-dependent reference sees memory.
+void dependentRead(benchmark::State& state) {
+  constexpr std::size_t kBlocks = 19456;
+  constexpr std::size_t kHugePage = std::size_t{2} << 20;
+  const std::size_t bytes = kBlocks * kBlockBytes;
+  auto* area = static_cast<Block*>(std::aligned_alloc(kHugePage, bytes));
+  if (area == nullptr) {
+    state.SkipWithError("no memory");
+    return;
+  }
+  madvise(area, bytes, MADV_HUGEPAGE);
+  std::vector<std::uint32_t> order(kBlocks);
+  std::iota(order.begin(), order.end(), 0u);
+  std::shuffle(order.begin() + 1, order.end(), std::mt19937(7));
+  for (std::size_t k = 0; k < kBlocks; ++k) area[order[k]].v[0] = order[(k + 1) % kBlocks];
+  std::uint64_t at = 0;
+  for (auto _ : state) {
+    for (int k = 0; k < 64; ++k) at = area[at].v[0];
+    benchmark::DoNotOptimize(at);
+  }
+  state.counters["per_read"] = benchmark::Counter(
+      64, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  std::free(area);
+}
+
 }  // namespace
 }  // namespace argonite
 
@@ -57,9 +95,18 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("fill_block_xor/" + name).c_str(), fillOneBlock, kernel.fill,
                                  true);
     benchmark::RegisterBenchmark(("argon2id_m19456_t2_p1/" + name).c_str(), hashDefaultCost,
-                                 kernel.fill)
+                                 kernel.fill, Argon2Variant::Argon2id)
         ->Unit(benchmark::kMillisecond);
   }
+  const FillBlockKernel& best = supportedKernels().back();
+  for (const auto& [label, variant] : {std::pair{"argon2i", Argon2Variant::Argon2i},
+                                       std::pair{"argon2d", Argon2Variant::Argon2d}}) {
+    benchmark::RegisterBenchmark(
+        (std::string(label) + "_m19456_t2_p1/" + std::string(best.name)).c_str(), hashDefaultCost,
+        best.fill, variant)
+        ->Unit(benchmark::kMillisecond);
+  }
+  benchmark::RegisterBenchmark("dependent_read/19MiB", dependentRead);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

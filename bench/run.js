@@ -131,6 +131,15 @@ async function runSequential(hashes, pinned) {
   return rows;
 }
 
+// argonite's W1 alone, call after call, as a server that only hashes sees it: its block area
+// stays pooled and partly cached between calls, which the interleaved rounds above deny it.
+async function runBackToBack(hashes) {
+  const w = workloads.find((x) => x.id === 'W1');
+  const times = [];
+  for (let r = 0; r < (quick ? 5 : w.rounds); ++r) times.push((await timeOnce(() => hashes.argonite(w))).ms);
+  return median(times);
+}
+
 async function runConcurrent(argonite, { argon2 }) {
   const w = concurrent.base;
   const rounds = quick ? 3 : concurrent.rounds;
@@ -172,9 +181,27 @@ function kernelCosts() {
   return costs;
 }
 
+// Whole default-cost hashes in the Google Benchmark with the best kernel, by variant, and the
+// latency of a dependent random read in an area of that size: what the time beyond the
+// kernel is made of.
+function memoryProfile() {
+  const exe = path.join(buildDir, 'bench', 'argonite_bench');
+  if (!fs.existsSync(exe)) return null;
+  const run = spawnSync(exe, ['--benchmark_filter=^(argon2|dependent_read)',
+    '--benchmark_format=json', '--benchmark_repetitions=5',
+    '--benchmark_report_aggregates_only=true'], { encoding: 'utf8' });
+  if (run.status !== 0) return null;
+  const rows = {};
+  for (const b of JSON.parse(run.stdout).benchmarks) {
+    if (b.aggregate_name !== 'median') continue;
+    rows[b.run_name] = (b.per_block ?? b.per_read) * 1e9;  // counters come in seconds
+  }
+  return rows;
+}
+
 const fmt = (x, digits = 2) => x.toFixed(digits);
 
-function table(rows, rates, costs, pinnedCpu) {
+function table(rows, rates, costs, pinnedCpu, profile, backToBack) {
   const peerNames = ['npm argon2', 'hash-wasm'];
   const lines = [];
   lines.push('| workload | implementation | median | ns per block | argonite / this |');
@@ -205,6 +232,14 @@ function table(rows, rates, costs, pinnedCpu) {
     const all = w1.medians.argonite * 1e6 / blocksOf(w1.w);
     lines.push('');
     lines.push(`W1 all costs included: ${fmt(all, 1)} ns per block = ${fmt(all / best)} x the best kernel alone.`);
+    const alone = backToBack * 1e6 / blocksOf(w1.w);
+    lines.push(`W1 back to back (argonite only, ${fmt(backToBack)} ms median): ${fmt(alone, 1)} ns per block = ${fmt(alone / best)} x the best kernel alone.`);
+  }
+  if (profile) {
+    lines.push('');
+    lines.push('| in-process, m=19456 t=2 p=1 (Google Benchmark) | ns per block or read |');
+    lines.push('|---|---:|');
+    for (const [name, ns] of Object.entries(profile)) lines.push(`| ${name} | ${fmt(ns, 1)} |`);
   }
   const fastest = (medians) => Math.min(...peerNames.map((n) => medians[n]));
   lines.push('');
@@ -275,9 +310,11 @@ async function main() {
   } finally {
     if (pinned) pinned.close();
   }
+  const backToBack = await runBackToBack(hashes);
   const rates = await runConcurrent(argonite, peerModules);
   const costs = kernelCosts();
-  const text = table(rows, rates, costs, pinned ? pinned.cpu : null);
+  const profile = memoryProfile();
+  const text = table(rows, rates, costs, pinned ? pinned.cpu : null, profile, backToBack);
   console.log(text);
   fs.mkdirSync(resultsDir, { recursive: true });
   fs.writeFileSync(path.join(resultsDir, 'results.md'), `${text}\n`);
