@@ -31,7 +31,7 @@ void fillOneBlock(benchmark::State& state, FillBlockFn fill, bool withXor) {
     next.v[k] = k;
   }
   for (auto _ : state) {
-    fill(prev, ref, next, withXor);
+    fill(prev, ref, next, withXor, nullptr);
     benchmark::DoNotOptimize(next);
     benchmark::ClobberMemory();
   }

@@ -49,7 +49,8 @@ inline void store(std::uint64_t* p, V x) {
 
 }  // namespace
 
-void fillBlockAvx2(const Block& prev, const Block& ref, Block& next, bool withXor) {
+void fillBlockAvx2(const Block& prev, const Block& ref, Block& next, bool withXor,
+                   NextReference* following) {
   Block r;  // R = prev xor ref, then R after the row permutations
   for (std::size_t k = 0; k < kBlockWords; k += 4) {
     store(r.v + k, _mm256_xor_si256(load(prev.v + k), load(ref.v + k)));
@@ -80,6 +81,12 @@ void fillBlockAvx2(const Block& prev, const Block& ref, Block& next, bool withXo
       V out = _mm256_xor_si256(y[i], _mm256_xor_si256(load(prev.v + w), load(ref.v + w)));
       if (withXor) out = _mm256_xor_si256(out, load(next.v + w));
       store(next.v + w, out);
+    }
+    // Word 0 is final after the first two columns: the next reference starts on its way
+    // while the other six are computed.
+    if (k == 0 && following != nullptr) {
+      following->located = locateReference(following->site, next.v[0]);
+      prefetchBlock(following->located);
     }
   }
 }

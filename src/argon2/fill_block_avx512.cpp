@@ -74,7 +74,8 @@ inline V load(const std::uint64_t* p) {
 
 }  // namespace
 
-void fillBlockAvx512(const Block& prev, const Block& ref, Block& next, bool withXor) {
+void fillBlockAvx512(const Block& prev, const Block& ref, Block& next, bool withXor,
+                     NextReference* following) {
   V col[2][8];
   V row[2][8];
   for (int i = 0; i < 8; ++i) {
@@ -88,6 +89,16 @@ void fillBlockAvx512(const Block& prev, const Block& ref, Block& next, bool with
   Round::permute(row[1]);
   switchLayout(row, col);
   Round::permute(col[0]);
+  if (following != nullptr) {
+    // Word 0 is final once columns 0 to 3 are: the next reference starts on its way while
+    // columns 4 to 7 are computed.
+    alignas(64) std::uint64_t words[8];
+    _mm512_store_si512(words, col[0][0]);
+    std::uint64_t word = words[0] ^ prev.v[0] ^ ref.v[0];
+    if (withXor) word ^= next.v[0];
+    following->located = locateReference(following->site, word);
+    prefetchBlock(following->located);
+  }
   Round::permute(col[1]);
   // next = R xor P(R), and xor-ed into the old block under 0x13; R is reloaded, not kept.
   for (int i = 0; i < 8; ++i) {

@@ -67,11 +67,14 @@ inline void permute(uint64x2_t* r, const int (&at)[8]) {
   r[at[4]] = c0, r[at[5]] = c1, r[at[6]] = d0, r[at[7]] = d1;
 }
 
-inline uint64x2_t load(const Block& block, int i) { return vld1q_u64(&block.v[2 * i]); }
+inline uint64x2_t load(const Block& block, int i) {
+  return vld1q_u64(&block.v[2 * i]);
+}
 
 }  // namespace
 
-void fillBlockNeon(const Block& prev, const Block& ref, Block& next, bool withXor) {
+// Leaves the next reference to the caller: nothing here is done before the last store.
+void fillBlockNeon(const Block& prev, const Block& ref, Block& next, bool withXor, NextReference*) {
   uint64x2_t r[kRegisters];  // R = X xor Y, permuted in place
   uint64x2_t q[kRegisters];  // R, xor-ed with the old block under 0x13
   for (int i = 0; i < kRegisters; ++i) {

@@ -41,7 +41,9 @@ inline void permute(std::uint64_t* w, const int (&i)[16]) {
 
 }  // namespace
 
-void fillBlockPortable(const Block& prev, const Block& ref, Block& next, bool withXor) {
+// Leaves the next reference to the caller: nothing here is done before the last store.
+void fillBlockPortable(const Block& prev, const Block& ref, Block& next, bool withXor,
+                       NextReference*) {
   Block r;  // R = X xor Y, permuted in place
   Block q;  // what the permuted R is xor-ed with: R, and the old block under 0x13
   for (std::size_t k = 0; k < kBlockWords; ++k) {

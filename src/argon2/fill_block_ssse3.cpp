@@ -42,7 +42,9 @@ inline void store(std::uint64_t* p, V x) {
 
 }  // namespace
 
-void fillBlockSsse3(const Block& prev, const Block& ref, Block& next, bool withXor) {
+// Leaves the next reference to the caller: nothing here is done before the last store.
+void fillBlockSsse3(const Block& prev, const Block& ref, Block& next, bool withXor,
+                    NextReference*) {
   Block r;  // R = prev xor ref, then R after the row permutations
   for (std::size_t k = 0; k < kBlockWords; k += 2) {
     store(r.v + k, _mm_xor_si128(load(prev.v + k), load(ref.v + k)));

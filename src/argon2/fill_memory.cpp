@@ -53,14 +53,17 @@ class SegmentFiller {
     Block& next = laneStart_[offset_];
     if (independent_) {
       const std::uint32_t ahead = index_ + kLookahead;
-      if (ahead < instance_.segmentLength) refs_[ahead % kSlots] = locate(ahead, addressWord(ahead));
-      instance_.fill(prev, ref, next, withXor_);
-    } else {
-      instance_.fill(prev, ref, next, withXor_);
-      const std::uint32_t following = index_ + 1;
-      if (following < instance_.segmentLength) {
-        refs_[following % kSlots] = locate(following, next.v[0]);
+      if (ahead < instance_.segmentLength) {
+        refs_[ahead % kSlots] = locate(ahead, addressWord(ahead));
       }
+      instance_.fill(prev, ref, next, withXor_, nullptr);
+    } else if (const std::uint32_t following = index_ + 1; following < instance_.segmentLength) {
+      NextReference hint{referenceSite(instance_, pass_, lane_, slice_, following)};
+      instance_.fill(prev, ref, next, withXor_, &hint);
+      refs_[following % kSlots] =
+          hint.located != nullptr ? hint.located : locate(following, next.v[0]);
+    } else {
+      instance_.fill(prev, ref, next, withXor_, nullptr);
     }
     ++index_;
     ++offset_;
@@ -80,17 +83,10 @@ class SegmentFiller {
 
   // Finds the reference block of block `index` from its pseudo-random word and starts
   // fetching it.
-  const Block* locate(std::uint32_t index, std::uint64_t pseudoRandom) {
-    const std::uint32_t j1 = static_cast<std::uint32_t>(pseudoRandom);
-    const std::uint32_t j2 = static_cast<std::uint32_t>(pseudoRandom >> 32);
-    // In the first slice of the first pass only the own lane is finished.
-    const std::uint32_t refLane = pass_ == 0 && slice_ == 0 ? lane_ : j2 % instance_.lanes;
-    const std::uint32_t refIndex =
-        referenceIndex(instance_, pass_, slice_, index, j1, refLane == lane_);
+  const Block* locate(std::uint32_t index, std::uint64_t pseudoRandom) const {
     const Block* const ref =
-        &instance_.memory[static_cast<std::size_t>(refLane) * instance_.laneLength + refIndex];
-    const auto* bytes = reinterpret_cast<const char*>(ref);
-    for (std::size_t line = 0; line < kBlockBytes; line += 64) __builtin_prefetch(bytes + line);
+        locateReference(referenceSite(instance_, pass_, lane_, slice_, index), pseudoRandom);
+    prefetchBlock(ref);
     return ref;
   }
 

@@ -2,37 +2,32 @@
 
 namespace argonite {
 
-std::uint32_t referenceIndex(const Argon2Instance& instance, std::uint32_t pass,
-                             std::uint32_t slice, std::uint32_t index, std::uint32_t j1,
-                             bool sameLane) {
+ReferenceSite referenceSite(const Argon2Instance& instance, std::uint32_t pass, std::uint32_t lane,
+                            std::uint32_t slice, std::uint32_t index) {
   const std::uint64_t segment = instance.segmentLength;
-  const std::uint64_t lane = instance.laneLength;
+  ReferenceSite site;
+  site.memory = instance.memory;
+  site.laneLength = instance.laneLength;
+  site.lanes = instance.lanes;
+  site.lane = lane;
+  // In the first slice of the first pass only the own lane is finished.
+  site.ownLaneOnly = pass == 0 && slice == 0;
   // |W|: the finished blocks that may be referenced. The block just before the current one is
   // excluded in its own lane; in another lane, the last block of the previous segment is
   // excluded while the current block is the first of its segment.
-  std::uint64_t areaSize;
-  if (pass == 0) {
-    areaSize = sameLane ? slice * segment + index - 1 : slice * segment - (index == 0 ? 1 : 0);
-  } else {
-    areaSize = sameLane ? lane - segment + index - 1 : lane - segment - (index == 0 ? 1 : 0);
-  }
-  // x = J1^2 / 2^32, y = |W| * x / 2^32, zz = |W| - 1 - y: 64-bit products, also on 32-bit hosts.
-  const std::uint64_t x = (static_cast<std::uint64_t>(j1) * j1) >> 32;
-  const std::uint64_t y = (areaSize * x) >> 32;
-  const std::uint64_t relative = areaSize - 1 - y;
+  const std::uint64_t finished = pass == 0 ? slice * segment : instance.laneLength - segment;
+  site.ownLaneArea = finished + index - 1;
+  site.otherLaneArea = finished - (index == 0 ? 1 : 0);
   // After the first pass the window starts right after the current segment of the lane.
-  const std::uint64_t start = pass == 0 || slice == kSyncPoints - 1 ? 0 : (slice + 1) * segment;
-  return static_cast<std::uint32_t>((start + relative) % lane);
+  site.windowStart = pass == 0 || slice == kSyncPoints - 1 ? 0 : (slice + 1) * segment;
+  return site;
 }
 
 bool dataIndependent(const Argon2Instance& instance, std::uint32_t pass, std::uint32_t slice) {
   switch (instance.variant) {
-    case Argon2Variant::Argon2i:
-      return true;
-    case Argon2Variant::Argon2id:
-      return pass == 0 && slice < kSyncPoints / 2;
-    case Argon2Variant::Argon2d:
-      break;
+    case Argon2Variant::Argon2i: return true;
+    case Argon2Variant::Argon2id: return pass == 0 && slice < kSyncPoints / 2;
+    case Argon2Variant::Argon2d: break;
   }
   return false;
 }
@@ -53,8 +48,8 @@ void AddressBlocks::next() {
   static const Block zero{};
   ++input_.v[6];
   Block once;
-  fill_(zero, input_, once, false);
-  fill_(zero, once, addresses_, false);
+  fill_(zero, input_, once, false, nullptr);
+  fill_(zero, once, addresses_, false, nullptr);
 }
 
 }  // namespace argonite

@@ -4,14 +4,14 @@
 
 #include "argon2/block.h"
 #include "argon2/instance.h"
+#include "argon2/reference_site.h"
 
 namespace argonite {
 
-// Where block `index` of segment (pass, slice) takes its reference block (RFC 9106 section
-// 3.4.2): the index within the reference lane, from J1 and whether that lane is its own.
-std::uint32_t referenceIndex(const Argon2Instance& instance, std::uint32_t pass,
-                             std::uint32_t slice, std::uint32_t index, std::uint32_t j1,
-                             bool sameLane);
+// How block `index` of segment (pass, lane, slice) maps its pseudo-random word to its
+// reference block (RFC 9106 section 3.4.2).
+ReferenceSite referenceSite(const Argon2Instance& instance, std::uint32_t pass, std::uint32_t lane,
+                            std::uint32_t slice, std::uint32_t index);
 
 // Whether segment (pass, slice) takes J1 and J2 from address blocks (Argon2i, and Argon2id in
 // the first two slices of the first pass) instead of from the previous block.

@@ -29,19 +29,30 @@ void randomBlock(std::mt19937_64& random, Block& block) {
   }
 }
 
+// A kernel that locates the next reference early must find the block that word 0 of its own
+// finished output names (under 0x13 that word includes the old block's).
 TEST_P(KernelEquality, SingleBlocksMatchPortable) {
   std::mt19937_64 random(kSeed);
+  static Block area[4 * 32];
+  NextReference following;
+  following.site = {area, 32, 4, 1, false, 20, 17, 9};
   for (int i = 0; i < 2000; ++i) {
     Block prev, ref, old;
     randomBlock(random, prev);
     randomBlock(random, ref);
     randomBlock(random, old);
+    following.site.ownLaneOnly = i % 3 == 0;
     for (const bool withXor : {false, true}) {
       Block expected = old, actual = old;
-      fillBlockPortable(prev, ref, expected, withXor);
-      GetParam().fill(prev, ref, actual, withXor);
+      fillBlockPortable(prev, ref, expected, withXor, nullptr);
+      following.located = nullptr;
+      GetParam().fill(prev, ref, actual, withXor, &following);
       ASSERT_EQ(std::memcmp(&expected, &actual, sizeof(Block)), 0)
           << "block " << i << " (seed " << kSeed << ") withXor " << withXor;
+      if (following.located != nullptr) {
+        ASSERT_EQ(following.located, locateReference(following.site, expected.v[0]))
+            << "block " << i << " withXor " << withXor;
+      }
     }
   }
 }

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "argon2/block.h"
+
+namespace argonite {
+
+// What turns the pseudo-random word of one block position into its reference block (RFC 9106
+// section 3.4.2): J1 is the low half, J2 the high half.
+struct ReferenceSite {
+  const Block* memory = nullptr;  // the whole block area
+  std::uint64_t laneLength = 0;
+  std::uint32_t lanes = 0;
+  std::uint32_t lane = 0;
+  bool ownLaneOnly = false;       // the first slice of the first pass
+  std::uint64_t ownLaneArea = 0;  // |W| when the reference lane is the block's own
+  std::uint64_t otherLaneArea = 0;
+  std::uint64_t windowStart = 0;  // the window's first block within the reference lane
+};
+
+// In data-dependent segments the block after the current one takes its pseudo-random word
+// from word 0 of the current block. A kernel that has that word before it is done sets
+// `located` to that reference and starts fetching it, so the fetch overlaps the rest of the
+// computation.
+struct NextReference {
+  ReferenceSite site;
+  const Block* located = nullptr;
+};
+
+// Internal linkage on purpose: each kernel file compiles its own copy for its own instruction
+// set, and no copy built for a newer one can be picked for code that runs on older CPUs.
+static inline const Block* locateReference(const ReferenceSite& site, std::uint64_t word) {
+  const auto j1 = static_cast<std::uint32_t>(word);
+  const auto j2 = static_cast<std::uint32_t>(word >> 32);
+  const std::uint32_t lane = site.ownLaneOnly ? site.lane : j2 % site.lanes;
+  const std::uint64_t area = lane == site.lane ? site.ownLaneArea : site.otherLaneArea;
+  // x = J1^2 / 2^32, y = |W| * x / 2^32, zz = |W| - 1 - y: 64-bit products, also on 32-bit hosts.
+  const std::uint64_t x = (static_cast<std::uint64_t>(j1) * j1) >> 32;
+  const std::uint64_t y = (area * x) >> 32;
+  const std::uint64_t index = (site.windowStart + area - 1 - y) % site.laneLength;
+  return site.memory + static_cast<std::size_t>(lane * site.laneLength + index);
+}
+
+static inline void prefetchBlock(const Block* block) {
+  const auto* bytes = reinterpret_cast<const char*>(block);
+  for (std::size_t line = 0; line < kBlockBytes; line += 64) __builtin_prefetch(bytes + line);
+}
+
+}  // namespace argonite
