@@ -10,7 +10,7 @@ const skip = process.env.ARGONITE_UNDER_ASAN === '1'
   : process.memoryUsage().rss === 0 ? 'resident memory cannot be read here (user-mode emulation)'
     : false;
 
-for (const mode of ['sync', 'async']) {
+for (const mode of ['sync', 'async', 'worker']) {
   test(`${mode} calls: resident memory falls back within seconds of the last one`, { skip }, () => {
     const figures = runChild('memory_release.js', { args: [mode] });
     console.log(`resident MiB and timings: ${JSON.stringify(figures)}`);
