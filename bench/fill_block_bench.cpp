@@ -38,6 +38,25 @@ void fillOneBlock(benchmark::State& state, FillBlockFn fill, bool withXor) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// Each block is the next call's previous block, as in one lane of Argon2: a call cannot start
+// before the last one has finished, so this is the latency of a compression with everything
+// in L1, where fill_block above lets independent calls overlap.
+void fillBlockChain(benchmark::State& state, FillBlockFn fill) {
+  Block blocks[2], ref;
+  for (std::size_t k = 0; k < kBlockWords; ++k) {
+    blocks[0].v[k] = 0x0123456789abcdefull * (k + 1);
+    ref.v[k] = 0xfedcba9876543210ull ^ (k << 7);
+  }
+  for (auto _ : state) {
+    fill(blocks[0], ref, blocks[1], false, nullptr);
+    fill(blocks[1], ref, blocks[0], false, nullptr);
+  }
+  benchmark::DoNotOptimize(blocks);
+  state.SetItemsProcessed(2 * state.iterations());
+  state.counters["per_block"] = benchmark::Counter(
+      2, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 void hashDefaultCost(benchmark::State& state, FillBlockFn fill, Argon2Variant variant) {
   Argon2Config config;  // version 0x13
   config.variant = variant;
@@ -94,6 +113,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("fill_block/" + name).c_str(), fillOneBlock, kernel.fill, false);
     benchmark::RegisterBenchmark(("fill_block_xor/" + name).c_str(), fillOneBlock, kernel.fill,
                                  true);
+    benchmark::RegisterBenchmark(("fill_block_chain/" + name).c_str(), fillBlockChain,
+                                 kernel.fill);
     benchmark::RegisterBenchmark(("argon2id_m19456_t2_p1/" + name).c_str(), hashDefaultCost,
                                  kernel.fill, Argon2Variant::Argon2id)
         ->Unit(benchmark::kMillisecond);

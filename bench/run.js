@@ -165,18 +165,23 @@ async function runConcurrent(argonite, { argon2 }) {
   return Object.fromEntries(Object.entries(rates).map(([n, xs]) => [n, median(xs)]));
 }
 
-// Compression-only cost of each kernel from the Google Benchmark, when it is built.
+// Compression-only cost of each kernel from the Google Benchmark, when it is built: calls that
+// may overlap (fill_block) and calls that each wait for the last (fill_block_chain).
 function kernelCosts() {
   const exe = path.join(buildDir, 'bench', 'argonite_bench');
   if (!fs.existsSync(exe)) return null;
-  const run = spawnSync(exe, ['--benchmark_filter=^fill_block/', '--benchmark_format=json',
+  const run = spawnSync(exe, ['--benchmark_filter=^fill_block(_chain)?/', '--benchmark_format=json',
     '--benchmark_repetitions=5', '--benchmark_report_aggregates_only=true'],
   { encoding: 'utf8' });
   if (run.status !== 0) return null;
   const costs = {};
   for (const b of JSON.parse(run.stdout).benchmarks) {
     if (b.aggregate_name !== 'median') continue;
-    costs[b.run_name.replace('fill_block/', '')] = b.real_time;  // ns, one block
+    const [kind, kernel] = b.run_name.split('/');
+    costs[kernel] ??= {};
+    // ns per block; the chain's iterations are two blocks each.
+    if (kind === 'fill_block') costs[kernel].alone = b.real_time;
+    else costs[kernel].chained = b.per_block * 1e9;
   }
   return costs;
 }
@@ -224,16 +229,17 @@ function table(rows, rates, costs, pinnedCpu, profile, backToBack) {
   lines.push('"argonite / this" is the ratio of medians from this run (lower is faster for times).');
   if (costs) {
     lines.push('');
-    lines.push('| kernel | compression only, ns per block |');
-    lines.push('|---|---:|');
-    for (const [name, ns] of Object.entries(costs)) lines.push(`| ${name} | ${fmt(ns, 1)} |`);
-    const best = Math.min(...Object.values(costs));
+    lines.push('| kernel | compression only, ns per block | each call waiting for the last |');
+    lines.push('|---|---:|---:|');
+    for (const [name, c] of Object.entries(costs)) lines.push(`| ${name} | ${fmt(c.alone, 1)} | ${fmt(c.chained, 1)} |`);
+    const best = Math.min(...Object.values(costs).map((c) => c.alone));
+    const bestChained = Math.min(...Object.values(costs).map((c) => c.chained));
     const w1 = rows.find((r) => r.w.id === 'W1');
     const all = w1.medians.argonite * 1e6 / blocksOf(w1.w);
-    lines.push('');
-    lines.push(`W1 all costs included: ${fmt(all, 1)} ns per block = ${fmt(all / best)} x the best kernel alone.`);
     const alone = backToBack * 1e6 / blocksOf(w1.w);
-    lines.push(`W1 back to back (argonite only, ${fmt(backToBack)} ms median): ${fmt(alone, 1)} ns per block = ${fmt(alone / best)} x the best kernel alone.`);
+    lines.push('');
+    lines.push(`W1 all costs included: ${fmt(all, 1)} ns per block = ${fmt(all / best)} x the best kernel alone (${fmt(all / bestChained)} x chained).`);
+    lines.push(`W1 back to back (argonite only, ${fmt(backToBack)} ms median): ${fmt(alone, 1)} ns per block = ${fmt(alone / best)} x the best kernel alone (${fmt(alone / bestChained)} x chained).`);
   }
   if (profile) {
     lines.push('');
