@@ -34,12 +34,16 @@ struct NextReference {
 static inline const Block* locateReference(const ReferenceSite& site, std::uint64_t word) {
   const auto j1 = static_cast<std::uint32_t>(word);
   const auto j2 = static_cast<std::uint32_t>(word >> 32);
-  const std::uint32_t lane = site.ownLaneOnly ? site.lane : j2 % site.lanes;
+  // This runs between one block and the next: no division where it can be helped.
+  const std::uint32_t lane = site.ownLaneOnly || site.lanes == 1 ? site.lane : j2 % site.lanes;
   const std::uint64_t area = lane == site.lane ? site.ownLaneArea : site.otherLaneArea;
   // x = J1^2 / 2^32, y = |W| * x / 2^32, zz = |W| - 1 - y: 64-bit products, also on 32-bit hosts.
   const std::uint64_t x = (static_cast<std::uint64_t>(j1) * j1) >> 32;
   const std::uint64_t y = (area * x) >> 32;
-  const std::uint64_t index = (site.windowStart + area - 1 - y) % site.laneLength;
+  // The window starts at most three segments in and is shorter than a lane, so the position
+  // wraps at most once.
+  std::uint64_t index = site.windowStart + area - 1 - y;
+  if (index >= site.laneLength) index -= site.laneLength;
   return site.memory + static_cast<std::size_t>(lane * site.laneLength + index);
 }
 
