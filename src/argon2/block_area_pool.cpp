@@ -68,6 +68,14 @@ class Pool {
     bytes_ += area.bytes;
   }
 
+  void makeRoom(std::size_t bytes, Victims& victims) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    while (count_ > 0 && bytes_ + bytes > pooledBytesLimit()) {
+      victims.add(entries_[0].area);
+      remove(0);
+    }
+  }
+
   std::size_t release(Clock::duration idle, Victims& victims) {
     const std::lock_guard<std::mutex> lock(mutex_);
     dropIdle(Clock::now() - idle, victims);
@@ -111,6 +119,11 @@ Pool& pool() {
 BlockArea takePooledBlockArea(std::size_t bytes) {
   Victims victims;
   return pool().take(bytes, victims);
+}
+
+void makeRoomForBlockArea(std::size_t bytes) {
+  Victims victims;
+  pool().makeRoom(bytes, victims);
 }
 
 void poolBlockArea(const BlockArea& area) {

@@ -20,6 +20,11 @@ inline constexpr std::chrono::milliseconds kBlockAreaIdleTime{1000};
 // The area of exactly `bytes` pooled last (the likeliest still in cache); empty if none.
 BlockArea takePooledBlockArea(std::size_t bytes);
 
+// Before a new area of `bytes` is taken: frees the longest idle areas until the pool and the
+// new area together stay within the pool's share of memory (all of them for a large area),
+// so that resident idle areas never add to what a large call needs.
+void makeRoomForBlockArea(std::size_t bytes);
+
 // Takes over an area: pools it, freeing the longest idle ones to make room, or frees it when
 // it could never fit.
 void poolBlockArea(const BlockArea& area);

@@ -19,7 +19,10 @@ bool BlockMemory::allocate(std::uint64_t blocks) {
   }
   const std::size_t bytes = static_cast<std::size_t>(blocks * kBlockBytes);
   area_ = takePooledBlockArea(bytes);
-  if (area_.blocks == nullptr) area_ = allocateBlockArea(bytes);
+  if (area_.blocks == nullptr) {
+    makeRoomForBlockArea(bytes);
+    area_ = allocateBlockArea(bytes);
+  }
   if (area_.blocks == nullptr) {
     // Pooled areas of other sizes may be what stands in the way.
     releaseIdleBlockAreas({});

@@ -50,6 +50,15 @@ TEST_F(BlockAreaPool, HoldsABoundedNumberOfAreas) {
   EXPECT_EQ(pooledBlockAreaCount(), kMaxPooledBlockAreas);
 }
 
+TEST_F(BlockAreaPool, ALargeNewAreaEmptiesThePoolFirst) {
+  areaOf(32);
+  areaOf(40);
+  // Untouched, so only address space: 512 MiB is at least the pool's whole share.
+  BlockMemory large;
+  if (!large.allocate((std::uint64_t{512} << 20) / kBlockBytes)) GTEST_SKIP() << "no 512 MiB";
+  EXPECT_EQ(pooledBlockAreaCount(), 0u);
+}
+
 TEST_F(BlockAreaPool, IdleAreasAreReleasedAndRecentOnesKept) {
   areaOf(32);
   areaOf(40);
