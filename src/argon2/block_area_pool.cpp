@@ -5,6 +5,7 @@
 #include <mutex>
 #include <new>
 
+#include "argon2/wipe.h"
 #include "base/memory_limit.h"
 
 namespace argonite {
@@ -58,6 +59,8 @@ class Pool {
       victims.add(area);
       return;
     }
+    // Zeros written now leave the pages resident, which is the point; outside the lock.
+    if (area.written) wipe(area.blocks, area.bytes);
     const std::lock_guard<std::mutex> lock(mutex_);
     // The oldest entries come first.
     while (count_ == kMaxPooledBlockAreas || bytes_ + area.bytes > pooledBytesLimit()) {

@@ -10,10 +10,11 @@ namespace argonite {
 // Areas of finished computations, kept resident for the next computation of the same size:
 // a fresh area costs a page fault and a page of zeros from the kernel per page, about a
 // fifth of a default-cost hash. Shared by all threads and bounded (kMaxPooledBlockAreas
-// areas, a share of the machine's memory). A pooled area still holds its blocks; it is wiped
-// and freed once idle for kBlockAreaIdleTime, by the next call here or by whoever calls
-// releaseIdleBlockAreas (the addon does, from a timer), so memory comes back after the last
-// hash without waiting for another one.
+// areas, a share of the machine's memory). An area is wiped before it waits here, as it was
+// before it was freed: with one pass, early blocks would let a guess be checked for the cost
+// of a few blocks. It is handed back once idle for kBlockAreaIdleTime, by the next call here
+// or by whoever calls releaseIdleBlockAreas (the addon does, from a timer), so memory comes
+// back after the last hash without waiting for another one.
 inline constexpr std::size_t kMaxPooledBlockAreas = 8;
 inline constexpr std::chrono::milliseconds kBlockAreaIdleTime{1000};
 
@@ -25,8 +26,8 @@ BlockArea takePooledBlockArea(std::size_t bytes);
 // so that resident idle areas never add to what a large call needs.
 void makeRoomForBlockArea(std::size_t bytes);
 
-// Takes over an area: pools it, freeing the longest idle ones to make room, or frees it when
-// it could never fit.
+// Takes over an area: wipes and pools it, freeing the longest idle ones to make room, or frees
+// it (wiping it the cheap way) when it could never fit.
 void poolBlockArea(const BlockArea& area);
 
 // Frees the areas idle for at least `idle`; returns how many stay pooled.

@@ -50,6 +50,21 @@ TEST_F(BlockAreaPool, HoldsABoundedNumberOfAreas) {
   EXPECT_EQ(pooledBlockAreaCount(), kMaxPooledBlockAreas);
 }
 
+TEST_F(BlockAreaPool, APooledAreaHoldsNoBlocks) {
+  constexpr std::uint64_t kBlocks = 24;
+  {
+    BlockMemory memory;
+    ASSERT_TRUE(memory.allocate(kBlocks));
+    memory.markWritten();
+    for (std::uint64_t k = 0; k < kBlocks; ++k) memory.blocks()[k].v[k % kBlockWords] = ~k;
+  }
+  BlockMemory again;
+  ASSERT_TRUE(again.allocate(kBlocks));
+  for (std::uint64_t k = 0; k < kBlocks; ++k) {
+    for (std::uint64_t word : again.blocks()[k].v) ASSERT_EQ(word, 0u) << "block " << k;
+  }
+}
+
 TEST_F(BlockAreaPool, ALargeNewAreaEmptiesThePoolFirst) {
   areaOf(32);
   areaOf(40);
@@ -78,7 +93,7 @@ TEST_F(BlockAreaPool, AnAreaIdleLongerThanTheIdleTimeGoesAtTheNextCall) {
   EXPECT_EQ(pooledBlockAreaCount(), 0u);
 }
 
-// A reused area still holds the last call's blocks; no result may depend on them.
+// Hashes one after another in one reused area give the same as in fresh ones.
 TEST_F(BlockAreaPool, HashesDoNotDependOnWhatAReusedAreaHeld) {
   Argon2Config config;
   config.memoryCost = 64;
