@@ -85,8 +85,7 @@ void fillBlockAvx2(const Block& prev, const Block& ref, Block& next, bool withXo
     // Word 0 is final after the first two columns: the next reference starts on its way
     // while the other six are computed.
     if (k == 0 && following != nullptr) {
-      following->located = locateReference(following->site, next.v[0]);
-      prefetchBlock(following->located);
+      following->located = fetchReference(*following->segment, following->index, next.v[0]);
     }
   }
 }

@@ -96,8 +96,7 @@ void fillBlockAvx512(const Block& prev, const Block& ref, Block& next, bool with
     _mm512_store_si512(words, col[0][0]);
     std::uint64_t word = words[0] ^ prev.v[0] ^ ref.v[0];
     if (withXor) word ^= next.v[0];
-    following->located = locateReference(following->site, word);
-    prefetchBlock(following->located);
+    following->located = fetchReference(*following->segment, following->index, word);
   }
   Round::permute(col[1]);
   // next = R xor P(R), and xor-ed into the old block under 0x13; R is reloaded, not kept.

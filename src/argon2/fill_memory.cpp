@@ -23,9 +23,6 @@ class SegmentFiller {
   SegmentFiller(const Argon2Instance& instance, std::uint32_t pass, std::uint32_t lane,
                 std::uint32_t slice)
       : instance_(instance),
-        pass_(pass),
-        lane_(lane),
-        slice_(slice),
         independent_(dataIndependent(instance, pass, slice)),
         // Version 0x10 overwrites blocks in later passes; 0x13 xors into them.
         withXor_(instance.version == kArgon2Version13 && pass > 0),
@@ -33,6 +30,7 @@ class SegmentFiller {
         index_(pass == 0 && slice == 0 ? 2 : 0),
         offset_(slice * instance.segmentLength + index_),
         laneStart_(instance.memory + static_cast<std::size_t>(lane) * instance.laneLength),
+        site_(referenceSite(instance, pass, lane, slice)),
         addresses_(instance, pass, lane, slice) {
     if (done()) return;
     if (!independent_) {
@@ -58,7 +56,7 @@ class SegmentFiller {
       }
       instance_.fill(prev, ref, next, withXor_, nullptr);
     } else if (const std::uint32_t following = index_ + 1; following < instance_.segmentLength) {
-      NextReference hint{referenceSite(instance_, pass_, lane_, slice_, following)};
+      NextReference hint{&site_, following};
       instance_.fill(prev, ref, next, withXor_, &hint);
       refs_[following % kSlots] =
           hint.located != nullptr ? hint.located : locate(following, next.v[0]);
@@ -84,17 +82,14 @@ class SegmentFiller {
   // Finds the reference block of block `index` from its pseudo-random word and starts
   // fetching it.
   const Block* locate(std::uint32_t index, std::uint64_t pseudoRandom) const {
-    const Block* const ref =
-        locateReference(referenceSite(instance_, pass_, lane_, slice_, index), pseudoRandom);
-    prefetchBlock(ref);
-    return ref;
+    return fetchReference(site_, index, pseudoRandom);
   }
 
   const Argon2Instance& instance_;
-  const std::uint32_t pass_, lane_, slice_;
   const bool independent_, withXor_;
   std::uint32_t index_, offset_;
   Block* const laneStart_;
+  const ReferenceSite site_;
   AddressBlocks addresses_;
   const Block* refs_[kSlots] = {};  // block k's reference in slot k % kSlots
 };

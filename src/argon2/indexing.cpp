@@ -3,7 +3,7 @@
 namespace argonite {
 
 ReferenceSite referenceSite(const Argon2Instance& instance, std::uint32_t pass, std::uint32_t lane,
-                            std::uint32_t slice, std::uint32_t index) {
+                            std::uint32_t slice) {
   const std::uint64_t segment = instance.segmentLength;
   ReferenceSite site;
   site.memory = instance.memory;
@@ -12,12 +12,7 @@ ReferenceSite referenceSite(const Argon2Instance& instance, std::uint32_t pass, 
   site.lane = lane;
   // In the first slice of the first pass only the own lane is finished.
   site.ownLaneOnly = pass == 0 && slice == 0;
-  // |W|: the finished blocks that may be referenced. The block just before the current one is
-  // excluded in its own lane; in another lane, the last block of the previous segment is
-  // excluded while the current block is the first of its segment.
-  const std::uint64_t finished = pass == 0 ? slice * segment : instance.laneLength - segment;
-  site.ownLaneArea = finished + index - 1;
-  site.otherLaneArea = finished - (index == 0 ? 1 : 0);
+  site.finished = pass == 0 ? slice * segment : instance.laneLength - segment;
   // After the first pass the window starts right after the current segment of the lane.
   site.windowStart = pass == 0 || slice == kSyncPoints - 1 ? 0 : (slice + 1) * segment;
   return site;

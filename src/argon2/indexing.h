@@ -8,10 +8,10 @@
 
 namespace argonite {
 
-// How block `index` of segment (pass, lane, slice) maps its pseudo-random word to its
-// reference block (RFC 9106 section 3.4.2).
+// How the blocks of segment (pass, lane, slice) map their pseudo-random words to their
+// reference blocks (RFC 9106 section 3.4.2); the same for the whole segment.
 ReferenceSite referenceSite(const Argon2Instance& instance, std::uint32_t pass, std::uint32_t lane,
-                            std::uint32_t slice, std::uint32_t index);
+                            std::uint32_t slice);
 
 // Whether segment (pass, slice) takes J1 and J2 from address blocks (Argon2i, and Argon2id in
 // the first two slices of the first pass) instead of from the previous block.

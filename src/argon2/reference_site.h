@@ -7,16 +7,15 @@
 
 namespace argonite {
 
-// What turns the pseudo-random word of one block position into its reference block (RFC 9106
-// section 3.4.2): J1 is the low half, J2 the high half.
+// What turns the pseudo-random word of a block of one segment into its reference block
+// (RFC 9106 section 3.4.2): J1 is the low half, J2 the high half.
 struct ReferenceSite {
   const Block* memory = nullptr;  // the whole block area
   std::uint64_t laneLength = 0;
   std::uint32_t lanes = 0;
   std::uint32_t lane = 0;
   bool ownLaneOnly = false;       // the first slice of the first pass
-  std::uint64_t ownLaneArea = 0;  // |W| when the reference lane is the block's own
-  std::uint64_t otherLaneArea = 0;
+  std::uint64_t finished = 0;     // blocks of a lane done before the segment's slice
   std::uint64_t windowStart = 0;  // the window's first block within the reference lane
 };
 
@@ -25,31 +24,41 @@ struct ReferenceSite {
 // `located` to that reference and starts fetching it, so the fetch overlaps the rest of the
 // computation.
 struct NextReference {
-  ReferenceSite site;
+  const ReferenceSite* segment = nullptr;
+  std::uint32_t index = 0;  // of the block after the current one, within the segment
   const Block* located = nullptr;
 };
 
 // Internal linkage on purpose: each kernel file compiles its own copy for its own instruction
 // set, and no copy built for a newer one can be picked for code that runs on older CPUs.
-static inline const Block* locateReference(const ReferenceSite& site, std::uint64_t word) {
+static inline const Block* locateReference(const ReferenceSite& site, std::uint32_t index,
+                                           std::uint64_t word) {
   const auto j1 = static_cast<std::uint32_t>(word);
   const auto j2 = static_cast<std::uint32_t>(word >> 32);
   // This runs between one block and the next: no division where it can be helped.
   const std::uint32_t lane = site.ownLaneOnly || site.lanes == 1 ? site.lane : j2 % site.lanes;
-  const std::uint64_t area = lane == site.lane ? site.ownLaneArea : site.otherLaneArea;
+  // |W|: the finished blocks that may be referenced. The block just before the current one is
+  // excluded in its own lane; in another lane, the last block of the previous segment is
+  // excluded while the current block is the first of its segment.
+  const std::uint64_t area =
+      lane == site.lane ? site.finished + index - 1 : site.finished - (index == 0 ? 1 : 0);
   // x = J1^2 / 2^32, y = |W| * x / 2^32, zz = |W| - 1 - y: 64-bit products, also on 32-bit hosts.
   const std::uint64_t x = (static_cast<std::uint64_t>(j1) * j1) >> 32;
   const std::uint64_t y = (area * x) >> 32;
   // The window starts at most three segments in and is shorter than a lane, so the position
   // wraps at most once.
-  std::uint64_t index = site.windowStart + area - 1 - y;
-  if (index >= site.laneLength) index -= site.laneLength;
-  return site.memory + static_cast<std::size_t>(lane * site.laneLength + index);
+  std::uint64_t position = site.windowStart + area - 1 - y;
+  if (position >= site.laneLength) position -= site.laneLength;
+  return site.memory + static_cast<std::size_t>(lane * site.laneLength + position);
 }
 
-static inline void prefetchBlock(const Block* block) {
+// Locates the reference and starts fetching it into the cache.
+static inline const Block* fetchReference(const ReferenceSite& site, std::uint32_t index,
+                                          std::uint64_t word) {
+  const Block* const block = locateReference(site, index, word);
   const auto* bytes = reinterpret_cast<const char*>(block);
   for (std::size_t line = 0; line < kBlockBytes; line += 64) __builtin_prefetch(bytes + line);
+  return block;
 }
 
 }  // namespace argonite

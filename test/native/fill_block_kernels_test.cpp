@@ -34,14 +34,14 @@ void randomBlock(std::mt19937_64& random, Block& block) {
 TEST_P(KernelEquality, SingleBlocksMatchPortable) {
   std::mt19937_64 random(kSeed);
   static Block area[4 * 32];
-  NextReference following;
-  following.site = {area, 32, 4, 1, false, 20, 17, 9};
+  ReferenceSite site{area, 32, 4, 1, false, 17, 9};
+  NextReference following{&site, 4};
   for (int i = 0; i < 2000; ++i) {
     Block prev, ref, old;
     randomBlock(random, prev);
     randomBlock(random, ref);
     randomBlock(random, old);
-    following.site.ownLaneOnly = i % 3 == 0;
+    site.ownLaneOnly = i % 3 == 0;
     for (const bool withXor : {false, true}) {
       Block expected = old, actual = old;
       fillBlockPortable(prev, ref, expected, withXor, nullptr);
@@ -50,7 +50,7 @@ TEST_P(KernelEquality, SingleBlocksMatchPortable) {
       ASSERT_EQ(std::memcmp(&expected, &actual, sizeof(Block)), 0)
           << "block " << i << " (seed " << kSeed << ") withXor " << withXor;
       if (following.located != nullptr) {
-        ASSERT_EQ(following.located, locateReference(following.site, expected.v[0]))
+        ASSERT_EQ(following.located, locateReference(site, following.index, expected.v[0]))
             << "block " << i << " withXor " << withXor;
       }
     }
