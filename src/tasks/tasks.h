@@ -6,9 +6,9 @@
 
 #include "hashing/hash_to_phc.h"
 #include "hashing/raw_hash.h"
+#include "hashing/verify.h"
 #include "module/read_options.h"
 #include "module/results.h"
-#include "phc/verify.h"
 
 namespace argonite {
 

@@ -1,10 +1,11 @@
-#include "module/export_table.h"
+#include "tasks/export_table.h"
 
 #include <array>
 #include <cstring>
 
-#include "module/callbacks.h"
 #include "module/napi_error.h"
+#include "module/sync_callbacks.h"
+#include "tasks/async_exports.h"
 
 namespace argonite {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "module/block_area_release.h"
-#include "module/export_table.h"
+#include "tasks/export_table.h"
 #include "module/js_error.h"
 #include "module/napi_error.h"
 

@@ -1,11 +1,11 @@
-#include "phc/verify.h"
+#include "hashing/verify.h"
 
 #include <array>
 
 #include "argon2/argon2.h"
 #include "hashing/argon2_params.h"
+#include "hashing/constant_time.h"
 #include "phc/b64.h"
-#include "phc/constant_time.h"
 #include "phc/decimal.h"
 #include "phc/phc_hash.h"
 
