@@ -6,7 +6,7 @@
 #include "argon2/initial_hash.h"
 #include "argon2/instance.h"
 #include "argon2/kernels.h"
-#include "argon2/wipe.h"
+#include "base/wipe.h"
 
 namespace argonite {
 namespace {

@@ -4,14 +4,14 @@
 #include <optional>
 #include <span>
 
+#include "base/memory.h"
+
 namespace argonite {
 
 enum class Argon2Variant : std::uint8_t { Argon2d = 0, Argon2i = 1, Argon2id = 2 };
 
 inline constexpr std::uint32_t kArgon2Version10 = 0x10;
 inline constexpr std::uint32_t kArgon2Version13 = 0x13;
-
-using ByteView = std::span<const std::uint8_t>;
 
 // One call's validated settings. The byte views refer to memory the caller keeps alive for
 // the duration of the call.

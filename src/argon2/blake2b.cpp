@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "argon2/byte_order.h"
-#include "argon2/wipe.h"
+#include "base/wipe.h"
 
 namespace argonite {
 namespace {

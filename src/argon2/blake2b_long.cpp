@@ -4,7 +4,7 @@
 
 #include "argon2/blake2b.h"
 #include "argon2/byte_order.h"
-#include "argon2/wipe.h"
+#include "base/wipe.h"
 
 namespace argonite {
 

@@ -6,7 +6,7 @@
 #include "argon2/blake2b_long.h"
 #include "argon2/byte_order.h"
 #include "argon2/indexing.h"
-#include "argon2/wipe.h"
+#include "base/wipe.h"
 
 namespace argonite {
 namespace {

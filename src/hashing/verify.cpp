@@ -104,7 +104,7 @@ bool matches(const PhcHash& phc, ByteView password, const Argon2Config& options)
   const std::span<std::uint8_t> output(computed.data(), stored.size());
   if (computeArgon2(config, password, ByteView(salt.data(), saltLength), output)) return false;
   const bool equal = constantTimeEqual(output, stored);
-  Bytes::secureZero(computed.data(), computed.size());
+  wipe(computed.data(), computed.size());
   return equal;
 }
 

@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "phc/phc_result.h"
+#include "phc/phc_error.h"
 
 namespace argonite {
 

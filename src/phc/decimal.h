@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "phc/fixed_text.h"
-#include "phc/phc_result.h"
+#include "phc/phc_error.h"
 
 namespace argonite {
 

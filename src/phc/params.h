@@ -6,7 +6,7 @@
 #include <iterator>
 #include <string_view>
 
-#include "phc/phc_result.h"
+#include "phc/phc_error.h"
 
 namespace argonite {
 

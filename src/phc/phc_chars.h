@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "phc/phc_error.h"
-#include "phc/phc_result.h"
 
 namespace argonite {
 

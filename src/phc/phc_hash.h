@@ -9,7 +9,7 @@
 
 #include "phc/fixed_text.h"
 #include "phc/params.h"
-#include "phc/phc_result.h"
+#include "phc/phc_error.h"
 
 namespace argonite {
 
