@@ -8,11 +8,6 @@
 
 namespace argonite {
 
-inline constexpr std::uint32_t kDefaultMemoryCost = 19456;
-inline constexpr std::uint32_t kDefaultTimeCost = 2;
-inline constexpr std::uint32_t kDefaultParallelism = 1;
-inline constexpr std::uint32_t kDefaultOutputLength = 32;
-
 // Defaults for absent fields, then the checks in order; the first failure is an InvalidArg
 // Error with the Argon2 message. The secret refers into `options` for as long as it lives.
 Result<Argon2Config> build_argon2_config(const Options& options);

@@ -52,13 +52,14 @@ std::optional<StoredSettings> readSettings(const PhcParams& params) {
     } else if (param.name == "p") {
       ok = readDecimal(param.value, settings.parallelism);
     } else if (param.name == "keyid") {
+      // Decoded only to be refused when malformed or too long; it never enters the hash.
       ok = readB64(param.value, settings.keyId, settings.keyIdLength);
     } else if (param.name == "data") {
       ok = readB64(param.value, settings.data, settings.dataLength);
     }
     if (!ok) return std::nullopt;
   }
-  if (checkCosts(settings.memoryCost, settings.timeCost, settings.parallelism)) return std::nullopt;
+  // Costs the engine refuses are left to it: it checks them before it takes any memory.
   return settings;
 }
 
@@ -92,7 +93,6 @@ bool matches(const PhcHash& phc, ByteView password, const Argon2Config& options)
   config.memoryCost = settings->memoryCost;
   config.timeCost = settings->timeCost;
   config.parallelism = settings->parallelism;
-  config.keyId = ByteView(settings->keyId.data(), settings->keyIdLength);
   config.associatedData = ByteView(settings->data.data(), settings->dataLength);
   config.version = *version;
   config.variant = *variant;

@@ -63,7 +63,8 @@ void appendValueFault(PhcErrorText& text, const PhcError& error) noexcept {
       text.append("value malformed");
       return;
     case ValueFault::ValueTooLong:
-      text.append("value to long");  // "to", as the format's users expect to read it
+      // "to", not "too": callers match on these texts word for word, so they stay as they are.
+      text.append("value to long");
       return;
     case ValueFault::ValueTooShort:
       text.append("value to short");
