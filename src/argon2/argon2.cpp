@@ -1,3 +1,4 @@
+// The Argon2 function: parameter checks in their order, memory, H0, the passes, the tag.
 #include "argon2/argon2.h"
 
 #include "argon2/block_memory.h"

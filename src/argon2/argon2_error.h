@@ -1,3 +1,4 @@
+// The engine's error kinds.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// BLAKE2b: compression, streaming and finalisation.
 #include "argon2/blake2b.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// H': BLAKE2b directly up to 64 bytes, chained 32-byte halves beyond.
 #include "argon2/blake2b_long.h"
 
 #include <cstring>

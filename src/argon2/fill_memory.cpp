@@ -1,3 +1,4 @@
+// The passes over the block memory, segment by segment.
 #include "argon2/fill_memory.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// mimalloc-backed memory: byte views, the allocator, owned strings and bytes.
 #pragma once
 
 // Every allocation of the module goes through mimalloc by name (mi_malloc / mi_free and the

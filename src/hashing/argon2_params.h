@@ -1,3 +1,4 @@
+// Options to the engine configuration.
 #pragma once
 
 #include "argon2/argon2_config.h"

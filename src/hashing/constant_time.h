@@ -1,3 +1,4 @@
+// Comparing a computed hash with a stored one in constant time.
 #pragma once
 
 #include <cstdint>

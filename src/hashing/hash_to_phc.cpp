@@ -1,3 +1,4 @@
+// Hashing a password into a PHC string: salt, configuration, Argon2, format.
 #include "hashing/hash_to_phc.h"
 
 #include <array>

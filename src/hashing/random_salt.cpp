@@ -1,3 +1,4 @@
+// Random salts: 16 random bytes, encoded.
 #include "hashing/random_salt.h"
 
 #include "hashing/random_source.h"

@@ -1,3 +1,4 @@
+// Verification: parse, read the stored settings, recompute, compare in constant time.
 #include "hashing/verify.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// Decoding the options object field by field, in order, and releasing it.
 #include "module/read_options.h"
 
 #include <cstdio>

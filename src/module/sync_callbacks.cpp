@@ -1,3 +1,4 @@
+// The synchronous exports: decode, compute on the calling thread, convert.
 #include "module/sync_callbacks.h"
 #include "base/result.h"
 #include "hashing/hash_to_phc.h"

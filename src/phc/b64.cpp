@@ -1,3 +1,4 @@
+// B64 in constant time: mask arithmetic, one fault accumulator tested once.
 #include "phc/b64.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// B64, the PHC strings' Base64.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// Decimal numbers of PHC parameter values.
 #pragma once
 
 #include <cstdint>

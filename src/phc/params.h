@@ -1,3 +1,4 @@
+// The parameter list of a PHC string.
 #pragma once
 
 #include <array>

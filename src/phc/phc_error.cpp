@@ -1,3 +1,4 @@
+// The PHC layer's error: its constructors and its text.
 #include "phc/phc_error.h"
 
 #include "phc/decimal.h"

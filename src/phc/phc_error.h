@@ -1,3 +1,4 @@
+// The PHC layer's error, its result types and its text.
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// A PHC string's fields, and parsing and writing them.
 #pragma once
 
 #include <array>

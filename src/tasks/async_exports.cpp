@@ -1,3 +1,4 @@
+// The asynchronous exports: decode, read the signal, queue the task.
 #include "tasks/async_exports.h"
 #include "module/arguments.h"
 #include "module/call_arguments.h"

@@ -1,3 +1,4 @@
+// The module's entry point: registers the exports and the task classes once.
 #include <node_api.h>
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// The exports and task classes: the enums, the six functions, the classes.
 #include "tasks/export_table.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// The three tasks: what each computes and how its result converts.
 #pragma once
 
 #include <node_api.h>
