@@ -1,0 +1,40 @@
+'use strict';
+// What the WebAssembly module imports besides Node-API (wasm/imports.txt: module "argonite"):
+// a monotonic clock, the cryptographic random source and a console line. Shared by the main
+// thread and the workers, in Node and in browsers; `memory` is the module's shared memory.
+function hostImports(memory) {
+  const cryptoObject = globalThis.crypto;
+  const performanceObject = globalThis.performance;
+  return {
+    now: () => performanceObject.now(),
+    // getRandomValues takes no view of shared memory and at most 64 KiB at a time.
+    random(pointer, size) {
+      try {
+        const chunk = new Uint8Array(Math.min(size, 65536));
+        for (let done = 0; done < size; done += chunk.length) {
+          const part = chunk.subarray(0, Math.min(chunk.length, size - done));
+          cryptoObject.getRandomValues(part);
+          new Uint8Array(memory.buffer, pointer + done, part.length).set(part);
+          part.fill(0);
+        }
+        return 0;
+      } catch {
+        return 1;
+      }
+    },
+    log(pointer, size) {
+      const bytes = new Uint8Array(memory.buffer, pointer, size).slice();
+      console.error(new TextDecoder().decode(bytes));
+    },
+  };
+}
+
+// The module's memory: shared, so emnapi's workers compute in it; it grows up to the linked
+// maximum (2 GiB).
+const kInitialPages = 256;
+const kMaximumPages = 32768;
+function createMemory() {
+  return new WebAssembly.Memory({ initial: kInitialPages, maximum: kMaximumPages, shared: true });
+}
+
+module.exports = { hostImports, createMemory };

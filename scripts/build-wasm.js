@@ -1,0 +1,162 @@
+#!/usr/bin/env node
+'use strict';
+// Builds the WebAssembly module (build/wasm/argonite.wasm) from the same sources as the addon,
+// for emnapi: clang and wasm-ld for wasm32 with threads and SIMD128, no C or C++ library but
+// their headers, emnapi's Node-API glue and its thread-safe dlmalloc. Then checks that the
+// module imports exactly what wasm/imports.txt lists, so no missing symbol becomes an import.
+// Usage: node scripts/build-wasm.js [--dev] [--out DIR]   (--dev: warnings are errors)
+const { spawn, spawnSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+
+const root = path.resolve(__dirname, '..');
+const args = process.argv.slice(2);
+const dev = args.includes('--dev');
+const outIndex = args.indexOf('--out');
+const outDir = outIndex >= 0 ? path.resolve(args[outIndex + 1]) : path.join(root, 'build', 'wasm');
+
+// Most of Argon2's memory: 4 GiB less a page would be wasm32's whole reach; 2 GiB keeps every
+// size below PTRDIFF_MAX and within what browsers grant a shared memory.
+const maxMemory = 2 * 1024 * 1024 * 1024;
+const initialMemory = 16 * 1024 * 1024;
+
+function which(names) {
+  for (const name of names) {
+    if (spawnSync(name, ['--version'], { stdio: 'ignore' }).status === 0) return name;
+  }
+  return null;
+}
+
+function tools() {
+  const cxx = which([process.env.ARGONITE_WASM_CXX, 'clang++-19', 'clang++'].filter(Boolean));
+  const ld = which([process.env.ARGONITE_WASM_LD, 'wasm-ld-19', 'wasm-ld'].filter(Boolean));
+  const sysroot = '/usr/include/wasm32-wasi';
+  const libcxx = path.join(sysroot, 'c++', 'v1');
+  let emnapi = null;
+  try {
+    emnapi = path.dirname(require.resolve('emnapi/package.json', { paths: [root] }));
+  } catch {}
+  const missing = [];
+  if (!cxx) missing.push('clang++-19 (apt-get install clang-19)');
+  if (!ld) missing.push('wasm-ld-19 (apt-get install lld-19)');
+  if (!fs.existsSync(path.join(sysroot, 'stdio.h'))) missing.push('wasi headers (apt-get install wasi-libc)');
+  if (!fs.existsSync(path.join(libcxx, 'vector'))) missing.push('libc++ headers for wasm32 (apt-get install libc++-19-dev-wasm32)');
+  if (!emnapi) missing.push('emnapi (npm install)');
+  return { cxx, ld, sysroot, libcxx, emnapi, missing };
+}
+
+function sources() {
+  const layers = ['base', 'argon2', 'phc', 'hashing', 'module', 'tasks'];
+  const list = [];
+  for (const layer of layers) {
+    for (const name of fs.readdirSync(path.join(root, 'src', layer)).sort()) {
+      if (!name.endsWith('.cpp')) continue;
+      // The system layer: this build's own file only.
+      if (/^system_[a-z]+\.cpp$/.test(name) && name !== 'system_wasm.cpp') continue;
+      list.push(path.join('src', layer, name));
+    }
+  }
+  if (!fs.existsSync(path.join(root, 'src', 'base', 'system.h'))) {
+    const drop = new Set(['src/base/system_wasm.cpp', 'src/base/memory_limit.cpp', 'src/hashing/random_source.cpp']);
+    return [...list.filter((file) => !drop.has(file)), 'wasm/runtime/interim_os.cpp',
+      'wasm/runtime/entry.cpp', 'wasm/runtime/libc.cpp', 'wasm/runtime/threads.cpp'];
+  }
+  return [...list, 'wasm/runtime/entry.cpp', 'wasm/runtime/libc.cpp', 'wasm/runtime/threads.cpp'];
+}
+
+function run(command, argv) {
+  return new Promise((resolve) => {
+    const child = spawn(command, argv, { cwd: root, stdio: ['ignore', 'inherit', 'inherit'] });
+    child.on('close', (code) => resolve(code));
+  });
+}
+
+async function compileAll(t, files, objDir) {
+  const flags = [
+    '--target=wasm32-wasi', '-nostdlib', '-nostdlibinc', '-std=c++20', '-O3', '-DNDEBUG',
+    '-fno-exceptions', '-fno-rtti', '-msimd128', '-matomics', '-mbulk-memory',
+    '-ffunction-sections', '-fdata-sections', '-fvisibility=hidden',
+    '-Wall', '-Wextra', ...(dev ? ['-Werror'] : []),
+    `-DARGONITE_WASM_MAX_MEMORY=${maxMemory}u`, '-D_WASI_EMULATED_MMAN',
+    '-isystem', path.join(root, 'wasm', 'include'), '-isystem', t.libcxx, '-isystem', t.sysroot,
+    '-isystem', path.join(t.emnapi, 'include', 'node'), '-I', path.join(root, 'src'),
+  ];
+  const objects = [];
+  const queue = files.slice();
+  let failed = false;
+  const worker = async () => {
+    while (queue.length && !failed) {
+      const file = queue.shift();
+      const object = path.join(objDir, file.replace(/[\\/]/g, '_') + '.o');
+      objects.push(object);
+      const code = await run(t.cxx, [...flags, '-c', file, '-o', object]);
+      if (code !== 0) {
+        console.error(`build-wasm: ${file} failed`);
+        failed = true;
+      }
+    }
+  };
+  await Promise.all(Array.from({ length: Math.min(os.cpus().length, 8) }, worker));
+  return failed ? null : objects;
+}
+
+// wasm/imports.txt, with `napi.*` spelled out as the functions emnapi's headers declare.
+function allowedImports(emnapi) {
+  const headers = ['js_native_api.h', 'node_api.h']
+    .map((name) => fs.readFileSync(path.join(emnapi, 'include', 'node', name), 'utf8')).join('\n');
+  const napi = [...new Set(headers.match(/\b(?:napi|node_api)_[a-z0-9_]+(?=\s*\()/g))];
+  return fs.readFileSync(path.join(root, 'wasm', 'imports.txt'), 'utf8').split('\n')
+    .map((line) => line.trim()).filter((line) => line && !line.startsWith('#'))
+    .flatMap((line) => (line === 'napi.*' ? napi.map((name) => `napi.${name}`) : [line]));
+}
+
+// Every import is Node-API (emnapi), emnapi's own glue, the shared memory or the host's few
+// functions; anything else is a symbol that a library was meant to define.
+function checkImports(wasmFile, emnapi) {
+  const allowed = new Set(allowedImports(emnapi));
+  const module = new WebAssembly.Module(fs.readFileSync(wasmFile));
+  const unexpected = WebAssembly.Module.imports(module)
+    .map((entry) => `${entry.module}.${entry.name}`)
+    .filter((name) => !allowed.has(name));
+  const exports = WebAssembly.Module.exports(module).map((entry) => entry.name);
+  return { unexpected, exports };
+}
+
+async function main() {
+  const t = tools();
+  if (t.missing.length) {
+    console.error(`build-wasm: missing ${t.missing.join(', ')}`);
+    process.exit(2);
+  }
+  const objDir = path.join(outDir, 'obj');
+  fs.mkdirSync(objDir, { recursive: true });
+  const objects = await compileAll(t, sources(), objDir);
+  if (!objects) process.exit(1);
+  const lib = path.join(t.emnapi, 'lib', 'wasm32');
+  const undefinedFile = path.join(outDir, 'allowed-undefined.txt');
+  fs.writeFileSync(undefinedFile, allowedImports(t.emnapi).filter((name) => name !== 'env.memory')
+    .map((name) => name.slice(name.indexOf('.') + 1)).join('\n') + '\n');
+  const wasmFile = path.join(outDir, 'argonite.wasm');
+  const code = await run(t.ld, [
+    '--no-entry', '--import-memory', '--shared-memory', `--max-memory=${maxMemory}`,
+    `--initial-memory=${initialMemory}`, '--gc-sections', '--strip-all',
+    `--allow-undefined-file=${undefinedFile}`, ...(process.env.ARGONITE_WASM_LIST_IMPORTS ? ['--import-undefined'] : []), '--export-table',
+    '--export=napi_register_wasm_v1', '--export=malloc', '--export=free',
+    '--export=emnapi_async_worker_create', '--export=emnapi_async_worker_init',
+    '--export-if-defined=node_api_module_get_api_version_v1',
+    '-z', `stack-size=${1 << 20}`,
+    ...objects, path.join(lib, 'libemnapi-basic-mt.a'), path.join(lib, 'libdlmalloc-mt.a'),
+    '-o', wasmFile,
+  ]);
+  if (code !== 0) process.exit(1);
+  const { unexpected, exports } = checkImports(wasmFile, t.emnapi);
+  if (unexpected.length) {
+    console.error(`build-wasm: unexpected imports (undefined symbols?): ${unexpected.join(', ')}`);
+    process.exit(1);
+  }
+  console.log(`build-wasm: ${path.relative(root, wasmFile)} ${fs.statSync(wasmFile).size} bytes; ` +
+    `exports ${exports.join(' ')}`);
+}
+
+main();
