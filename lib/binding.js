@@ -13,6 +13,8 @@ const candidates = [
 ];
 
 function load() {
+  // The WebAssembly build (lib/wasm.js): forced by ARGONITE_WASM=1, else the last resort.
+  if (process.env.ARGONITE_WASM === '1') return require('./wasm').load();
   const tried = [];
   for (const file of candidates) {
     if (!fs.existsSync(file)) {
@@ -24,6 +26,11 @@ function load() {
     } catch (error) {
       tried.push(`${file}: ${error.message.split('\n')[0]}`);
     }
+  }
+  try {
+    return require('./wasm').load();
+  } catch (error) {
+    tried.push(`WebAssembly build: ${error.message.split('\n')[0]}`);
   }
   const error = new Error(`argonite: no native addon loads on ${target}; reinstall with ` +
     `\`npm install --build-from-source\` (needs cmake, g++ and libmimalloc-dev). Tried:\n  ${tried.join('\n  ')}`);

@@ -29,6 +29,25 @@ function hostImports(memory) {
   };
 }
 
+// Where emnapi answers otherwise than Node, the host is made to answer as Node does.
+// - External buffers would be views into the module's shared memory: a result's .buffer would
+//   expose all of it, other calls' passwords included. Refusing them (as some hosts do) makes
+//   the module copy each result into a Buffer of its own.
+// - A DataView given where a typed array is expected is napi_invalid_arg in Node, not
+//   napi_generic_failure.
+const kInvalidArg = 1;
+const kGenericFailure = 9;
+const kNoExternalBuffersAllowed = 22;
+function matchNode(napi) {
+  const typedArrayInfo = napi.napi_get_typedarray_info;
+  napi.napi_get_typedarray_info = (...args) => {
+    const status = typedArrayInfo(...args);
+    return status === kGenericFailure ? kInvalidArg : status;
+  };
+  napi.napi_create_external_buffer = () => kNoExternalBuffersAllowed;
+  return napi;
+}
+
 // The module's memory: shared, so emnapi's workers compute in it; it grows up to the linked
 // maximum (2 GiB).
 const kInitialPages = 256;
@@ -37,4 +56,4 @@ function createMemory() {
   return new WebAssembly.Memory({ initial: kInitialPages, maximum: kMaximumPages, shared: true });
 }
 
-module.exports = { hostImports, createMemory };
+module.exports = { hostImports, createMemory, matchNode };

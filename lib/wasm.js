@@ -4,7 +4,7 @@
 // it when no native addon loads, and ARGONITE_WASM=1 forces it.
 const fs = require('node:fs');
 const path = require('node:path');
-const { hostImports, createMemory } = require('./wasm-host');
+const { hostImports, createMemory, matchNode } = require('./wasm-host');
 
 const root = path.join(__dirname, '..');
 const candidates = [
@@ -37,10 +37,15 @@ function load() {
     overwriteImports(imports) {
       imports.env.memory = memory;
       imports.argonite = hostImports(memory);
+      matchNode(imports.napi);
       return imports;
     },
   });
+  state.file = file;
   return { file, exports: napiModule.exports };
 }
 
-module.exports = { load, candidates };
+// The .wasm file once this build has loaded, for tools.backend().
+const state = { file: null };
+
+module.exports = { load, candidates, state };

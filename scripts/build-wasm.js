@@ -129,12 +129,12 @@ async function main() {
     console.error(`build-wasm: missing ${t.missing.join(', ')}`);
     process.exit(2);
   }
-  const objDir = path.join(outDir, 'obj');
+  const objDir = path.join(root, 'build', 'wasm', 'obj');
   fs.mkdirSync(objDir, { recursive: true });
   const objects = await compileAll(t, sources(), objDir);
   if (!objects) process.exit(1);
   const lib = path.join(t.emnapi, 'lib', 'wasm32');
-  const undefinedFile = path.join(outDir, 'allowed-undefined.txt');
+  const undefinedFile = path.join(objDir, 'allowed-undefined.txt');
   fs.writeFileSync(undefinedFile, allowedImports(t.emnapi).filter((name) => name !== 'env.memory')
     .map((name) => name.slice(name.indexOf('.') + 1)).join('\n') + '\n');
   const wasmFile = path.join(outDir, 'argonite.wasm');

@@ -23,6 +23,9 @@ const suites = [
   // 32-bit ARM hard-float: cross build, native tests under qemu-arm. Needs the cross toolchain
   // (scripts/test-armhf.sh --install); CI always has it.
   { name: 'armhf', run: () => ['bash', ['scripts/test-armhf.sh']], needs: 'arm-linux-gnueabihf-g++' },
+  // The WebAssembly build (clang-19, lld-19, wasi headers): built, then the JavaScript suite
+  // against it in Node.
+  { name: 'wasm', run: () => ['node', ['scripts/test-wasm.js']], needs: 'clang++-19' },
 ];
 
 function installed(command) {

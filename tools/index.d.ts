@@ -99,3 +99,9 @@ export interface Calibration {
 
 /** Measures this machine: memory grows first (up to maxMemoryCost), then passes are added. */
 export declare function calibrate(options?: CalibrateOptions): Promise<Calibration>;
+
+/**
+ * Which build of the module this process loaded: "native" (the addon) or "wasm" (the
+ * WebAssembly build, used when no addon loads or when ARGONITE_WASM=1 is set).
+ */
+export declare function backend(): 'native' | 'wasm';

@@ -227,4 +227,10 @@ async function calibrate({ targetMs = 250, maxMemoryCost = 65536, parallelism = 
   return { options: { memoryCost: m, timeCost: t, parallelism: p, algorithm }, ms };
 }
 
-module.exports = { inspect, needsRehash, checkLimits, verifyWithLimits, calibrate };
+// Which build of the module this process loaded: 'native' (the addon) or 'wasm' (the
+// WebAssembly build, see lib/wasm.js).
+function backend() {
+  return require('../lib/wasm').state.file === null ? 'native' : 'wasm';
+}
+
+module.exports = { inspect, needsRehash, checkLimits, verifyWithLimits, calibrate, backend };

@@ -1,6 +1,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
+const { underWasm } = require('./helpers');
 const path = require('node:path');
 const argonite = require('../..');
 
@@ -19,7 +20,9 @@ test('raw results are Buffers of the requested length', async () => {
   }
 });
 
-test('where external buffers are refused, a copy holds the same bytes', async () => {
+test('where external buffers are refused, a copy holds the same bytes', {
+  skip: underWasm('the test-only copying variant is a native file; this build always copies'),
+}, async () => {
   const copying = require(copyingPath);
   for (const outputLen of [4, 64, 4096]) {
     const expected = argonite.hashRawSync('pw', { ...options, outputLen });

@@ -3,6 +3,7 @@
 // prebuilt binary with mimalloc beside it, loaded from an unpacked tarball with no build/.
 const test = require('node:test');
 const assert = require('node:assert/strict');
+const { underWasm } = require('./helpers');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -21,11 +22,14 @@ function run(command, args, options = {}) {
 }
 
 test('entries', async (t) => {
-  await t.test('require gives the native exports object itself', () => {
+  const nativeFile = underWasm('compares with the native addon file');
+  await t.test('require gives the native exports object itself', { skip: nativeFile }, () => {
     assert.equal(require('argonite'), native);
   });
 
-  await t.test('import gives every native export by name, and the object as default', async () => {
+  await t.test('import gives every native export by name, and the object as default', {
+    skip: nativeFile,
+  }, async () => {
     const esm = await import('argonite');
     assert.equal(esm.default, native);
     assert.deepEqual(Object.keys(esm).filter((k) => k !== 'default').sort(), Object.keys(native).sort());

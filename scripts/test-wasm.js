@@ -1,0 +1,19 @@
+#!/usr/bin/env node
+'use strict';
+// The WebAssembly build's suite: builds it (warnings are errors), then runs the JavaScript
+// suite against it in Node (ARGONITE_WASM=1; tests that cannot hold there skip with a reason).
+const { spawnSync } = require('node:child_process');
+const fs = require('node:fs');
+const path = require('node:path');
+
+const root = path.resolve(__dirname, '..');
+function run(command, args, env = {}) {
+  console.log(`\n-- ${command} ${args.join(' ')}`);
+  const result = spawnSync(command, args, { cwd: root, stdio: 'inherit', env: { ...process.env, ...env } });
+  if (result.status !== 0) process.exit(result.status ?? 1);
+}
+
+run(process.execPath, ['scripts/build-wasm.js', '--dev']);
+const suites = fs.readdirSync(path.join(root, 'test', 'js'))
+  .filter((name) => name.endsWith('.test.js')).map((name) => path.join('test', 'js', name));
+run(process.execPath, ['--test', ...suites], { ARGONITE_WASM: '1' });
