@@ -4,7 +4,8 @@
 // for emnapi: clang and wasm-ld for wasm32 with threads and SIMD128, no C or C++ library but
 // their headers, emnapi's Node-API glue and its thread-safe dlmalloc. Then checks that the
 // module imports exactly what wasm/imports.txt lists, so no missing symbol becomes an import.
-// Usage: node scripts/build-wasm.js [--dev] [--out DIR]   (--dev: warnings are errors)
+// Usage: node scripts/build-wasm.js [--dev] [--tests] [--out DIR]
+//   --dev: warnings are errors; --tests: also build/wasm/kernel_sweep.wasm (test/wasm).
 const { spawn, spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
@@ -13,6 +14,7 @@ const path = require('node:path');
 const root = path.resolve(__dirname, '..');
 const args = process.argv.slice(2);
 const dev = args.includes('--dev');
+const withTests = args.includes('--tests');
 const outIndex = args.indexOf('--out');
 const outDir = outIndex >= 0 ? path.resolve(args[outIndex + 1]) : path.join(root, 'build', 'wasm');
 
@@ -78,18 +80,18 @@ async function compileAll(t, files, objDir) {
     '-fno-exceptions', '-fno-rtti', '-msimd128', '-matomics', '-mbulk-memory',
     '-ffunction-sections', '-fdata-sections', '-fvisibility=hidden',
     '-Wall', '-Wextra', ...(dev ? ['-Werror'] : []),
-    `-DARGONITE_WASM_MAX_MEMORY=${maxMemory}u`, '-D_WASI_EMULATED_MMAN',
+    `-DARGONITE_WASM_MAX_MEMORY=${maxMemory}u`, '-DARGONITE_KERNEL_SIMD128', '-D_WASI_EMULATED_MMAN',
     '-isystem', path.join(root, 'wasm', 'include'), '-isystem', t.libcxx, '-isystem', t.sysroot,
     '-isystem', path.join(t.emnapi, 'include', 'node'), '-I', path.join(root, 'src'),
   ];
-  const objects = [];
+  const objects = new Map();
   const queue = files.slice();
   let failed = false;
   const worker = async () => {
     while (queue.length && !failed) {
       const file = queue.shift();
       const object = path.join(objDir, file.replace(/[\\/]/g, '_') + '.o');
-      objects.push(object);
+      objects.set(file, object);
       const code = await run(t.cxx, [...flags, '-c', file, '-o', object]);
       if (code !== 0) {
         console.error(`build-wasm: ${file} failed`);
@@ -131,32 +133,46 @@ async function main() {
   }
   const objDir = path.join(root, 'build', 'wasm', 'obj');
   fs.mkdirSync(objDir, { recursive: true });
-  const objects = await compileAll(t, sources(), objDir);
+  const files = sources();
+  const objects = await compileAll(t, withTests ? [...files, 'test/wasm/kernel_sweep.cpp'] : files, objDir);
   if (!objects) process.exit(1);
+  const addonObjects = files.map((file) => objects.get(file));
+  // The sweep has the engine and the runtime, no Node-API.
+  const engineObjects = files.filter((file) => !/^(src[\\/](module|tasks)|wasm[\\/]runtime[\\/]entry)/.test(file))
+    .map((file) => objects.get(file));
   const lib = path.join(t.emnapi, 'lib', 'wasm32');
   const undefinedFile = path.join(objDir, 'allowed-undefined.txt');
   fs.writeFileSync(undefinedFile, allowedImports(t.emnapi).filter((name) => name !== 'env.memory')
     .map((name) => name.slice(name.indexOf('.') + 1)).join('\n') + '\n');
-  const wasmFile = path.join(outDir, 'argonite.wasm');
-  const code = await run(t.ld, [
-    '--no-entry', '--import-memory', '--shared-memory', `--max-memory=${maxMemory}`,
-    `--initial-memory=${initialMemory}`, '--gc-sections', '--strip-all',
-    `--allow-undefined-file=${undefinedFile}`, ...(process.env.ARGONITE_WASM_LIST_IMPORTS ? ['--import-undefined'] : []), '--export-table',
-    '--export=napi_register_wasm_v1', '--export=malloc', '--export=free',
+  const link = async (wasmFile, linkArgs) => {
+    const code = await run(t.ld, [
+      '--no-entry', '--import-memory', '--shared-memory', `--max-memory=${maxMemory}`,
+      `--initial-memory=${initialMemory}`, '--gc-sections', '--strip-all',
+      `--allow-undefined-file=${undefinedFile}`,
+      ...(process.env.ARGONITE_WASM_LIST_IMPORTS ? ['--import-undefined'] : []),
+      '-z', `stack-size=${1 << 20}`, ...linkArgs, '-o', wasmFile,
+    ]);
+    if (code !== 0) process.exit(1);
+    const { unexpected, exports } = checkImports(wasmFile, t.emnapi);
+    if (unexpected.length) {
+      console.error(`build-wasm: unexpected imports (undefined symbols?): ${unexpected.join(', ')}`);
+      process.exit(1);
+    }
+    console.log(`build-wasm: ${path.relative(root, wasmFile)} ${fs.statSync(wasmFile).size} bytes; ` +
+      `exports ${exports.join(' ')}`);
+  };
+  await link(path.join(outDir, 'argonite.wasm'), [
+    '--export-table', '--export=napi_register_wasm_v1', '--export=malloc', '--export=free',
     '--export=emnapi_async_worker_create', '--export=emnapi_async_worker_init',
     '--export-if-defined=node_api_module_get_api_version_v1',
-    '-z', `stack-size=${1 << 20}`,
-    ...objects, path.join(lib, 'libemnapi-basic-mt.a'), path.join(lib, 'libdlmalloc-mt.a'),
-    '-o', wasmFile,
+    ...addonObjects, path.join(lib, 'libemnapi-basic-mt.a'), path.join(lib, 'libdlmalloc-mt.a'),
   ]);
-  if (code !== 0) process.exit(1);
-  const { unexpected, exports } = checkImports(wasmFile, t.emnapi);
-  if (unexpected.length) {
-    console.error(`build-wasm: unexpected imports (undefined symbols?): ${unexpected.join(', ')}`);
-    process.exit(1);
+  if (withTests) {
+    await link(path.join(root, 'build', 'wasm', 'kernel_sweep.wasm'), [
+      '--export=argonite_kernel_sweep', '--export=argonite_kernel_names', '--export=malloc',
+      ...engineObjects, objects.get('test/wasm/kernel_sweep.cpp'), path.join(lib, 'libdlmalloc-mt.a'),
+    ]);
   }
-  console.log(`build-wasm: ${path.relative(root, wasmFile)} ${fs.statSync(wasmFile).size} bytes; ` +
-    `exports ${exports.join(' ')}`);
 }
 
 main();

@@ -1,7 +1,7 @@
 #!/usr/bin/env node
 'use strict';
-// The WebAssembly build's suite: builds it (warnings are errors), then runs the JavaScript
-// suite against it in Node (ARGONITE_WASM=1; tests that cannot hold there skip with a reason).
+// The WebAssembly build's suite: builds it (warnings are errors), runs its kernel sweep, then
+// the JavaScript suite against it in Node (ARGONITE_WASM=1; tests that cannot hold there skip with a reason).
 const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
@@ -13,7 +13,10 @@ function run(command, args, env = {}) {
   if (result.status !== 0) process.exit(result.status ?? 1);
 }
 
-run(process.execPath, ['scripts/build-wasm.js', '--dev']);
-const suites = fs.readdirSync(path.join(root, 'test', 'js'))
-  .filter((name) => name.endsWith('.test.js')).map((name) => path.join('test', 'js', name));
-run(process.execPath, ['--test', ...suites], { ARGONITE_WASM: '1' });
+const testsIn = (dir) => fs.readdirSync(path.join(root, 'test', dir))
+  .filter((name) => name.endsWith('.test.js')).map((name) => path.join('test', dir, name));
+
+run(process.execPath, ['scripts/build-wasm.js', '--dev', '--tests']);
+// The kernel sweep, then the JavaScript suite with the WebAssembly build forced.
+run(process.execPath, ['--test', ...testsIn('wasm')]);
+run(process.execPath, ['--test', ...testsIn('js')], { ARGONITE_WASM: '1' });

@@ -28,6 +28,12 @@ void fillBlockAvx512(const Block& prev, const Block& ref, Block& next, bool with
                      NextReference* following);
 #endif
 
+#if defined(__wasm_simd128__)
+// WebAssembly SIMD128: the WebAssembly build is compiled with it, so it needs no test.
+void fillBlockSimd128(const Block& prev, const Block& ref, Block& next, bool withXor,
+                      NextReference* following);
+#endif
+
 #if defined(__arm__)
 // armv7 NEON kernel, compiled with -mfpu=neon: call only when AT_HWCAP reports NEON.
 void fillBlockNeon(const Block& prev, const Block& ref, Block& next, bool withXor,

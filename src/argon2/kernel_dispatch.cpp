@@ -38,6 +38,9 @@ constexpr Candidate kCandidates[] = {
 #if defined(__arm__)
     {{"neon", fillBlockNeon}, hasNeon},
 #endif
+#if defined(ARGONITE_KERNEL_SIMD128)
+    {{"simd128", fillBlockSimd128}, nullptr},
+#endif
 };
 constexpr std::size_t kCandidateCount = sizeof kCandidates / sizeof kCandidates[0];
 

@@ -1,0 +1,75 @@
+// WebAssembly SIMD128 block kernel, in the SSSE3 kernel's layout: each 128-bit vector holds one
+// pair (v2i, v2i+1) of a row or column. The 32x32->64 products come from extmul of the low
+// words gathered into lanes 0 and 1, which engines lower better than a 64-bit lane multiply.
+#include "argon2/fill_block.h"
+
+#if defined(__wasm_simd128__)
+
+#include <wasm_simd128.h>
+
+#include "argon2/simd_round.h"
+
+namespace argonite {
+namespace {
+
+struct Ops {
+  using V = v128_t;
+
+  static V blamka(V a, V b) {
+    const V product = wasm_u64x2_extmul_low_u32x4(wasm_i32x4_shuffle(a, a, 0, 2, 0, 2),
+                                                  wasm_i32x4_shuffle(b, b, 0, 2, 0, 2));
+    return wasm_i64x2_add(wasm_i64x2_add(a, b), wasm_i64x2_add(product, product));
+  }
+  static V bitXor(V a, V b) { return wasm_v128_xor(a, b); }
+  static V rotr32(V x) { return wasm_i32x4_shuffle(x, x, 1, 0, 3, 2); }
+  static V rotr24(V x) {
+    return wasm_i8x16_shuffle(x, x, 3, 4, 5, 6, 7, 0, 1, 2, 11, 12, 13, 14, 15, 8, 9, 10);
+  }
+  static V rotr16(V x) {
+    return wasm_i8x16_shuffle(x, x, 2, 3, 4, 5, 6, 7, 0, 1, 10, 11, 12, 13, 14, 15, 8, 9);
+  }
+  static V rotr63(V x) { return wasm_v128_xor(wasm_i64x2_add(x, x), wasm_u64x2_shr(x, 63)); }
+  static V pick(V x, V y) { return wasm_i64x2_shuffle(x, y, 1, 2); }  // [x.hi, y.lo]
+};
+
+using V = Ops::V;
+using Round = simd::Round<Ops>;
+
+inline V load(const std::uint64_t* p) {
+  return wasm_v128_load(p);
+}
+inline void store(std::uint64_t* p, V x) {
+  wasm_v128_store(p, x);
+}
+
+}  // namespace
+
+// Leaves the next reference to the caller: nothing here is done before the last store.
+void fillBlockSimd128(const Block& prev, const Block& ref, Block& next, bool withXor,
+                      NextReference*) {
+  Block r;  // R = prev xor ref, then R after the row permutations
+  for (std::size_t k = 0; k < kBlockWords; k += 2) {
+    store(r.v + k, wasm_v128_xor(load(prev.v + k), load(ref.v + k)));
+  }
+  for (int row = 0; row < 8; ++row) {  // register i of a row: words 16 row + 2i, + 1
+    V y[8];
+    for (int i = 0; i < 8; ++i) y[i] = load(r.v + 16 * row + 2 * i);
+    Round::permute(y);
+    for (int i = 0; i < 8; ++i) store(r.v + 16 * row + 2 * i, y[i]);
+  }
+  for (int col = 0; col < 8; ++col) {  // register i of a column: words 16i + 2 col, + 1
+    V y[8];
+    for (int i = 0; i < 8; ++i) y[i] = load(r.v + 16 * i + 2 * col);
+    Round::permute(y);
+    for (int i = 0; i < 8; ++i) {
+      const std::size_t w = 16 * i + 2 * col;
+      V out = wasm_v128_xor(y[i], wasm_v128_xor(load(prev.v + w), load(ref.v + w)));
+      if (withXor) out = wasm_v128_xor(out, load(next.v + w));
+      store(next.v + w, out);
+    }
+  }
+}
+
+}  // namespace argonite
+
+#endif
