@@ -1,7 +1,14 @@
-'use strict';
 // What the WebAssembly module imports besides Node-API (wasm/imports.txt: module "argonite"):
-// a monotonic clock, the cryptographic random source and a console line. Shared by the main
-// thread and the workers, in Node and in browsers; `memory` is the module's shared memory.
+// a monotonic clock, the cryptographic random source and a console line, and the changes that
+// make emnapi answer as Node does. Shared by the main thread and the workers, in Node and in
+// browsers: CommonJS in Node, else a script that sets globalThis.argoniteWasmHost.
+(function (root, factory) {
+  if (typeof module === 'object' && module !== null && module.exports) module.exports = factory();
+  else root.argoniteWasmHost = factory();
+})(globalThis, () => {
+'use strict';
+
+// `memory` is the module's memory (shared where it has threads).
 function hostImports(memory) {
   const cryptoObject = globalThis.crypto;
   const performanceObject = globalThis.performance;
@@ -48,12 +55,13 @@ function matchNode(napi) {
   return napi;
 }
 
-// The module's memory: shared, so emnapi's workers compute in it; it grows up to the linked
-// maximum (2 GiB).
+// The module's memory: shared, so emnapi's workers compute in it, unless `shared` is false (the
+// build without threads); it grows up to the linked maximum (2 GiB).
 const kInitialPages = 256;
 const kMaximumPages = 32768;
-function createMemory() {
-  return new WebAssembly.Memory({ initial: kInitialPages, maximum: kMaximumPages, shared: true });
+function createMemory(shared = true) {
+  return new WebAssembly.Memory({ initial: kInitialPages, maximum: kMaximumPages, shared });
 }
 
-module.exports = { hostImports, createMemory, matchNode };
+return { hostImports, createMemory, matchNode };
+});

@@ -2,7 +2,8 @@
 'use strict';
 // Builds the WebAssembly module (build/wasm/argonite.wasm) from the same sources as the addon,
 // for emnapi: clang and wasm-ld for wasm32 with threads and SIMD128, no C or C++ library but
-// their headers, emnapi's Node-API glue and its thread-safe dlmalloc. Then checks that the
+// their headers, emnapi's Node-API glue and its thread-safe dlmalloc; and argonite-st.wasm, the
+// same without threads, for pages that cannot share memory (not cross-origin isolated). Then checks that the
 // module imports exactly what wasm/imports.txt lists, so no missing symbol becomes an import.
 // Usage: node scripts/build-wasm.js [--dev] [--tests] [--out DIR]
 //   --dev: warnings are errors; --tests: also build/wasm/kernel_sweep.wasm (test/wasm).
@@ -74,10 +75,10 @@ function run(command, argv) {
   });
 }
 
-async function compileAll(t, files, objDir) {
+async function compileAll(t, files, objDir, threads) {
   const flags = [
     '--target=wasm32-wasi', '-nostdlib', '-nostdlibinc', '-std=c++20', '-O3', '-DNDEBUG',
-    '-fno-exceptions', '-fno-rtti', '-msimd128', '-matomics', '-mbulk-memory',
+    '-fno-exceptions', '-fno-rtti', '-msimd128', '-mbulk-memory', ...(threads ? ['-matomics'] : []),
     '-ffunction-sections', '-fdata-sections', '-fvisibility=hidden',
     '-Wall', '-Wextra', ...(dev ? ['-Werror'] : []),
     `-DARGONITE_WASM_MAX_MEMORY=${maxMemory}u`, '-DARGONITE_KERNEL_SIMD128', '-D_WASI_EMULATED_MMAN',
@@ -132,11 +133,17 @@ async function main() {
     process.exit(2);
   }
   const objDir = path.join(root, 'build', 'wasm', 'obj');
+  const stObjDir = path.join(root, 'build', 'wasm', 'obj-st');
   fs.mkdirSync(objDir, { recursive: true });
+  fs.mkdirSync(stObjDir, { recursive: true });
+  fs.mkdirSync(outDir, { recursive: true });
   const files = sources();
-  const objects = await compileAll(t, withTests ? [...files, 'test/wasm/kernel_sweep.cpp'] : files, objDir);
+  const objects = await compileAll(t, withTests ? [...files, 'test/wasm/kernel_sweep.cpp'] : files, objDir, true);
   if (!objects) process.exit(1);
   const addonObjects = files.map((file) => objects.get(file));
+  // Pages that are not cross-origin isolated have no shared memory: a build without threads.
+  const stObjects = await compileAll(t, files, stObjDir, false);
+  if (!stObjects) process.exit(1);
   // The sweep has the engine and the runtime, no Node-API.
   const engineObjects = files.filter((file) => !/^(src[\\/](module|tasks)|wasm[\\/]runtime[\\/]entry)/.test(file))
     .map((file) => objects.get(file));
@@ -144,9 +151,9 @@ async function main() {
   const undefinedFile = path.join(objDir, 'allowed-undefined.txt');
   fs.writeFileSync(undefinedFile, allowedImports(t.emnapi).filter((name) => name !== 'env.memory')
     .map((name) => name.slice(name.indexOf('.') + 1)).join('\n') + '\n');
-  const link = async (wasmFile, linkArgs) => {
+  const link = async (wasmFile, linkArgs, threads = true) => {
     const code = await run(t.ld, [
-      '--no-entry', '--import-memory', '--shared-memory', `--max-memory=${maxMemory}`,
+      '--no-entry', '--import-memory', ...(threads ? ['--shared-memory'] : []), `--max-memory=${maxMemory}`,
       `--initial-memory=${initialMemory}`, '--gc-sections', '--strip-all',
       `--allow-undefined-file=${undefinedFile}`,
       ...(process.env.ARGONITE_WASM_LIST_IMPORTS ? ['--import-undefined'] : []),
@@ -167,6 +174,12 @@ async function main() {
     '--export-if-defined=node_api_module_get_api_version_v1',
     ...addonObjects, path.join(lib, 'libemnapi-basic-mt.a'), path.join(lib, 'libdlmalloc-mt.a'),
   ]);
+  await link(path.join(outDir, 'argonite-st.wasm'), [
+    '--export-table', '--export=napi_register_wasm_v1', '--export=malloc', '--export=free',
+    '--export-if-defined=node_api_module_get_api_version_v1',
+    ...files.map((file) => stObjects.get(file)), path.join(lib, 'libemnapi-basic.a'),
+    path.join(lib, 'libdlmalloc.a'),
+  ], false);
   if (withTests) {
     await link(path.join(root, 'build', 'wasm', 'kernel_sweep.wasm'), [
       '--export=argonite_kernel_sweep', '--export=argonite_kernel_names', '--export=malloc',
