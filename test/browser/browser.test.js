@@ -6,14 +6,10 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const http = require('node:http');
-const os = require('node:os');
 const path = require('node:path');
-const { spawn, spawnSync } = require('node:child_process');
+const { chromium, openPage } = require('./chromium');
 
 const root = path.resolve(__dirname, '..', '..');
-const chromium = ['chromium', 'chromium-browser'].find((name) =>
-  spawnSync(name, ['--version'], { stdio: 'ignore' }).status === 0);
 const built = ['argonite.wasm', 'argonite-st.wasm']
   .every((name) => fs.existsSync(path.join(root, 'build', 'wasm', name)));
 const skip = !chromium ? 'chromium is not installed (apt-get install chromium)'
@@ -40,73 +36,10 @@ const CASES = [
 const ABORT = { options: { memoryCost: 262144, timeCost: 3 }, afterMs: 100 };
 
 const SERVED = ['/lib/', '/build/wasm/', '/node_modules/@emnapi/', '/test/browser/'];
-const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.mjs': 'text/javascript',
-  '.wasm': 'application/wasm', '.json': 'application/json' };
-
-// Serves the page and what it loads, the cases, and takes one report.
-function startServer(isolated) {
-  let deliver;
-  const report = new Promise((resolve) => { deliver = resolve; });
-  const server = http.createServer((request, response) => {
-    const url = new URL(request.url, 'http://127.0.0.1');
-    const headers = { 'Cache-Control': 'no-store' };
-    if (isolated) {
-      headers['Cross-Origin-Opener-Policy'] = 'same-origin';
-      headers['Cross-Origin-Embedder-Policy'] = 'require-corp';
-    }
-    if (request.method === 'POST' && url.pathname === '/report') {
-      const chunks = [];
-      request.on('data', (chunk) => chunks.push(chunk));
-      request.on('end', () => {
-        response.writeHead(204, headers).end();
-        deliver(JSON.parse(Buffer.concat(chunks).toString('utf8')));
-      });
-      return;
-    }
-    if (url.pathname === '/cases') {
-      const cases = CASES.map(({ expected, ...c }) => c);
-      response.writeHead(200, { ...headers, 'Content-Type': TYPES['.json'] });
-      response.end(JSON.stringify({ cases, abort: ABORT }));
-      return;
-    }
-    const file = path.join(root, path.normalize(url.pathname));
-    if (!SERVED.some((prefix) => url.pathname.startsWith(prefix)) || !file.startsWith(root) ||
-        !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-      response.writeHead(404, headers).end();
-      return;
-    }
-    response.writeHead(200, { ...headers, 'Content-Type': TYPES[path.extname(file)] ?? 'application/octet-stream' });
-    fs.createReadStream(file).pipe(response);
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({ server, report })));
-}
-
-// Opens the page in a fresh headless Chromium and waits for its report (at most 90 s).
-async function runPage(isolated) {
-  const { server, report } = await startServer(isolated);
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'argonite-chromium-'));
-  const flags = ['--headless=new', '--disable-gpu', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', '--no-first-run', '--no-default-browser-check',
-    `--user-data-dir=${profile}`];
-  if (process.getuid && process.getuid() === 0) flags.push('--no-sandbox');
-  const url = `http://127.0.0.1:${server.address().port}/test/browser/index.html`;
-  const browser = spawn(chromium, [...flags, url], { detached: true, stdio: 'ignore' });
-  const exited = new Promise((resolve) => browser.on('exit', resolve));
-  let timer;
-  try {
-    return await Promise.race([report, exited.then(() => ({ failure: 'chromium exited before reporting' })),
-      new Promise((resolve) => { timer = setTimeout(() => resolve({ failure: 'no report within 90 s' }), 90000); })]);
-  } finally {
-    clearTimeout(timer);
-    // The browser's own process group, started above.
-    try { process.kill(-browser.pid, 'SIGTERM'); } catch {}
-    await Promise.race([exited, new Promise((resolve) => setTimeout(resolve, 5000))]);
-    try { process.kill(-browser.pid, 'SIGKILL'); } catch {}
-    server.closeAllConnections();
-    await new Promise((resolve) => server.close(resolve));
-    fs.rmSync(profile, { recursive: true, force: true });
-  }
-}
+const runPage = (isolated) => openPage({
+  page: '/test/browser/index.html', isolated, served: SERVED,
+  data: { cases: CASES.map(({ expected, ...c }) => c), abort: ABORT },
+});
 
 function checkAnswers(report) {
   assert.equal(report.failure, undefined, report.failure);

@@ -1,4 +1,4 @@
-// Runs the cases the test server gives (GET /cases) through argonite/wasm and posts what
+// Runs the cases the test server gives (GET /data) through argonite/wasm and posts what
 // happened to /report; the server compares. Nothing is decided here.
 import { load, workersAvailable } from '/lib/browser.mjs';
 
@@ -8,7 +8,7 @@ const settle = (promise) => promise.then((value) => ({ value }),
   (error) => ({ error: { code: error.code, message: error.message } }));
 
 async function run() {
-  const { cases, abort } = await (await fetch('/cases')).json();
+  const { cases, abort } = await (await fetch('/data')).json();
   const report = { isolated: globalThis.crossOriginIsolated === true, workers: workersAvailable(),
     hadBuffer: typeof globalThis.Buffer === 'function' };
   const argonite = await load({ wasmDir: '/build/wasm/', coreScript: '/node_modules/@emnapi/core/dist/emnapi-core.min.js' });
