@@ -12,9 +12,10 @@ const candidates = [
   path.join(root, 'prebuilds', target, 'argonite.node'),
 ];
 
-function load() {
-  // The WebAssembly build (lib/wasm.js): forced by ARGONITE_WASM=1, else the last resort.
-  if (process.env.ARGONITE_WASM === '1') return require('./wasm').load();
+// The WebAssembly build (lib/wasm.js) is the last resort, or the only choice with
+// ARGONITE_WASM=1; `native: true` (the install step) asks for the addon alone.
+function load({ native = false } = {}) {
+  if (!native && process.env.ARGONITE_WASM === '1') return require('./wasm').load();
   const tried = [];
   for (const file of candidates) {
     if (!fs.existsSync(file)) {
@@ -27,10 +28,12 @@ function load() {
       tried.push(`${file}: ${error.message.split('\n')[0]}`);
     }
   }
-  try {
-    return require('./wasm').load();
-  } catch (error) {
-    tried.push(`WebAssembly build: ${error.message.split('\n')[0]}`);
+  if (!native) {
+    try {
+      return require('./wasm').load();
+    } catch (error) {
+      tried.push(`WebAssembly build: ${error.message.split('\n')[0]}`);
+    }
   }
   const error = new Error(`argonite: no native addon loads on ${target}; reinstall with ` +
     `\`npm install --build-from-source\` (needs cmake, g++ and libmimalloc-dev). Tried:\n  ${tried.join('\n  ')}`);
