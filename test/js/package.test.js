@@ -44,7 +44,10 @@ test('entries', async (t) => {
   });
 });
 
-test('prebuilt binary', { skip: !fs.existsSync(prebuilt) && 'no prebuild: run npm run prebuild' }, async (t) => {
+test('prebuilt binary', {
+  skip: underWasm('the native prebuild, packed and loaded') ||
+    (!fs.existsSync(prebuilt) && 'no prebuild: run npm run prebuild'),
+}, async (t) => {
   await t.test('has RUNPATH $ORIGIN and resolves libmimalloc from beside itself', () => {
     assert.match(run('readelf', ['-d', prebuilt]).stdout, /\(RUNPATH\)\s+Library runpath: \[\$ORIGIN\]/);
     const ldd = run('ldd', [prebuilt]).stdout;
