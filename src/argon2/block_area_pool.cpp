@@ -6,7 +6,7 @@
 #include <new>
 
 #include "argon2/wipe.h"
-#include "base/memory_limit.h"
+#include "base/system.h"
 
 namespace argonite {
 namespace {
@@ -21,7 +21,7 @@ struct PooledArea {
 // What the pool may hold at once: 512 MiB, or an eighth of RAM and swap if that is less.
 std::size_t pooledBytesLimit() {
   static const std::size_t limit = static_cast<std::size_t>(
-      std::min<std::uint64_t>(std::uint64_t{512} << 20, machineMemoryBytes() / 8));
+      std::min<std::uint64_t>(std::uint64_t{512} << 20, readMemoryLimit().bytes / 8));
   return limit;
 }
 

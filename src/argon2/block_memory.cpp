@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "argon2/block_area_pool.h"
-#include "base/memory_limit.h"
+#include "base/system.h"
 
 namespace argonite {
 
@@ -14,7 +14,7 @@ bool blockAreaFits(std::uint64_t blocks, std::uint64_t maxObjectBytes, std::uint
 }
 
 bool BlockMemory::allocate(std::uint64_t blocks) {
-  if (!blockAreaFits(blocks, static_cast<std::uint64_t>(PTRDIFF_MAX), machineMemoryBytes())) {
+  if (!blockAreaFits(blocks, static_cast<std::uint64_t>(PTRDIFF_MAX), readMemoryLimit().bytes)) {
     return false;
   }
   const std::size_t bytes = static_cast<std::size_t>(blocks * kBlockBytes);

@@ -15,11 +15,12 @@
 #include <string_view>
 #include <utility>
 
-#include "base/memory_limit.h"
-
 namespace argonite {
 
 using ByteView = std::span<const std::uint8_t>;
+
+// Whether `bytes` fit under the process's memory limit (src/base/system.h) at all.
+bool fitsMemoryLimit(std::uint64_t bytes) noexcept;
 
 template <class T>
 struct MiAllocator {
@@ -88,7 +89,7 @@ class Bytes {
     reset();
     if (size == 0) return true;
     if (size > static_cast<std::uint64_t>(PTRDIFF_MAX)) return false;
-    if (size >= kLargeAllocation && size > machineMemoryBytes()) return false;
+    if (size >= kLargeAllocation && !fitsMemoryLimit(size)) return false;
     data_ = static_cast<std::uint8_t*>(mi_malloc(static_cast<std::size_t>(size)));
     if (data_ == nullptr) return false;
     size_ = static_cast<std::size_t>(size);
@@ -134,7 +135,7 @@ class Bytes {
   }
 
  private:
-  // Below this, asking the kernel for the machine's memory costs more than it could save.
+  // Below this, reading the memory limit costs more than it could save.
   static constexpr std::uint64_t kLargeAllocation = std::uint64_t{1} << 26;
 
   std::uint8_t* data_ = nullptr;

@@ -1,6 +1,6 @@
 #include "hashing/random_salt.h"
 
-#include "hashing/random_source.h"
+#include "base/system.h"
 #include "phc/b64.h"
 
 namespace argonite {

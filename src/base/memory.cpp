@@ -1,0 +1,11 @@
+#include "base/memory.h"
+
+#include "base/system.h"
+
+namespace argonite {
+
+bool fitsMemoryLimit(std::uint64_t bytes) noexcept {
+  return bytes <= readMemoryLimit().bytes;
+}
+
+}  // namespace argonite
