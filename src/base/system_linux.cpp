@@ -364,6 +364,8 @@ void adviseBlockArea(void* memory, std::size_t bytes, bool hugePages) {
   const std::uintptr_t start = roundDown(address, page);
   const std::size_t length = roundUp(address + bytes, page) - start;
   auto* const pages = reinterpret_cast<void*>(start);
+  // The pages at either end may hold other allocations too; they leave the dump with it.
+  madvise(pages, length, MADV_DONTDUMP);
   if (hugePages) madvise(pages, length, MADV_HUGEPAGE);
 }
 
