@@ -45,7 +45,7 @@ inCgroup('a call larger than the limit fails as too large, and verify gives fals
 });
 
 inCgroup('calls that fit alone but not together wait their turn, with right results', (cgroup) => {
-  const memoryCost = 192 * 1024;  // 192 MiB each, nine of them: three at most fit at once
+  const memoryCost = 192 * 1024;  // 192 MiB each, nine of them: only a few fit at once
   const count = 8;
   const outputs = lastJson(runIn(cgroup, 'concurrent_large.js', [String(memoryCost), String(count)],
     { UV_THREADPOOL_SIZE: String(count) }));
