@@ -71,7 +71,7 @@ constexpr std::uint64_t kNoLimit = UINT64_MAX;
 constexpr std::uint64_t kUnlimitedFrom = std::uint64_t{1} << 62;
 
 // Reads a small file (procfs, cgroupfs) whole into `buffer`, NUL-terminated; false if it
-// cannot be read. No allocation: this runs before every large hash.
+// cannot be read.
 bool readFile(const char* path, char* buffer, std::size_t size) {
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
