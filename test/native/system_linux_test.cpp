@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,7 +39,22 @@ std::vector<std::string> vmFlagsOver(std::uintptr_t start, std::uintptr_t end) {
   return flags;
 }
 
+// Whether advice given here shows in smaps at all: qemu's user mode accepts madvise and
+// drops it, and shows the emulator's own mappings.
+bool adviceShowsInSmaps() {
+  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  void* probe = mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (probe == MAP_FAILED) return false;
+  const auto start = reinterpret_cast<std::uintptr_t>(probe);
+  const bool shown = madvise(probe, page, MADV_DONTDUMP) == 0 &&
+                     vmFlagsOver(start, start + page).size() == 1 &&
+                     vmFlagsOver(start, start + page)[0].find(" dd") != std::string::npos;
+  munmap(probe, page);
+  return shown;
+}
+
 TEST(BlockAreaAdvice, AreasStayOutOfCoreDumpsAndLargeOnesAskForHugePages) {
+  if (!adviceShowsInSmaps()) GTEST_SKIP() << "madvise advice does not show in smaps here";
   const struct {
     std::size_t bytes;
     bool huge;
@@ -165,17 +181,24 @@ TEST(MemoryLimit, TheProcessLimitIncludesItsAddressSpaceLimit) {
   const MemoryLimit unlimited = readMemoryLimit();
   ASSERT_LT(unlimited.bytes, UINT64_MAX);  // RAM and swap at least
   EXPECT_LE(unlimited.room, unlimited.bytes);
-  // In a child: the limit binds the whole process, test runner included.
+  // In a child: the limit binds the whole process, test runner included. 2 GiB: below what
+  // a 32-bit process can address.
+  constexpr int kNotInForce = 3;
   const pid_t child = fork();
   if (child == 0) {
-    const rlimit limit{std::uint64_t{3} << 30, std::uint64_t{3} << 30};
+    const rlimit limit{std::uint64_t{2} << 30, std::uint64_t{2} << 30};
+    rlimit now{};
     if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(2);
+    // qemu's user mode accepts the call and keeps the limit to itself.
+    if (getrlimit(RLIMIT_AS, &now) != 0 || now.rlim_cur != limit.rlim_cur) _exit(kNotInForce);
     const MemoryLimit got = readMemoryLimit();
     _exit(got.bytes == limit.rlim_cur && got.room < limit.rlim_cur ? 0 : 1);
   }
   int status = -1;
   ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  if (WEXITSTATUS(status) == kNotInForce) GTEST_SKIP() << "RLIMIT_AS is not in force here";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
