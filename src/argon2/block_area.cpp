@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "argon2/wipe.h"
 #include "base/system.h"
+#include "base/wipe.h"
 
 namespace argonite {
 namespace {

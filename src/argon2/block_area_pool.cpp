@@ -6,7 +6,7 @@
 #include <new>
 
 #include "argon2/block_budget.h"
-#include "argon2/wipe.h"
+#include "base/wipe.h"
 
 namespace argonite {
 namespace {

@@ -1,3 +1,4 @@
+// Admission of block memory: limit readings, turns in order of arrival, waiting for room.
 #include "argon2/block_budget.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The block memory of running calls, kept under the process's memory limit.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// The memory limit check of Bytes, apart from memory.h: base/system.h needs Result, which needs
+// memory.h.
 #include "base/memory.h"
 
 #include "base/system.h"

@@ -1,3 +1,4 @@
+// mimalloc-backed memory: byte views, the allocator, owned strings and bytes.
 #pragma once
 
 // Every allocation of the module goes through mimalloc by name (mi_malloc / mi_free and the
@@ -14,6 +15,8 @@
 #include <string>
 #include <string_view>
 #include <utility>
+
+#include "base/wipe.h"
 
 namespace argonite {
 
@@ -105,7 +108,7 @@ class Bytes {
   // Wipes before freeing: these often hold passwords and secrets.
   void reset() noexcept {
     if (data_ != nullptr) {
-      secureZero(data_, size_);
+      wipe(data_, size_);
       mi_free(data_);
     }
     data_ = nullptr;
@@ -127,12 +130,6 @@ class Bytes {
   const std::uint8_t* data() const noexcept { return data_; }
   std::size_t size() const noexcept { return size_; }
   bool empty() const noexcept { return size_ == 0; }
-
-  static void secureZero(void* memory, std::size_t size) noexcept {
-    std::memset(memory, 0, size);
-    // Keeps the compiler from dropping the memset of memory about to be freed.
-    __asm__ __volatile__("" : : "r"(memory) : "memory");
-  }
 
  private:
   // Below this, reading the memory limit costs more than it could save.

@@ -1,9 +1,8 @@
-#pragma once
-
 // What differs between operating systems, behind one door: pages, randomness, memory limits,
 // CPU features the system reports, and keeping the module loaded. Exactly one of
 // system_linux.cpp, system_windows.cpp and system_macos.cpp is compiled (CMake picks it by the
 // target system); nothing else asks which system it runs on.
+#pragma once
 
 #include <cstddef>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The Linux side of base/system.h: madvise, getrandom, cgroups and resource limits, dlopen.
 #include "base/system_linux.h"
 
 #include <dlfcn.h>

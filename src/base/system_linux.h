@@ -1,6 +1,5 @@
-#pragma once
-
 // Parts of system_linux.cpp that the Linux-only native tests reach directly.
+#pragma once
 
 #include <cstdint>
 #include <span>

@@ -1,4 +1,5 @@
-// macOS builds from source only, and has not been built or run by this project's CI.
+// The macOS side of base/system.h. macOS builds from source only; this file has not been
+// built or run by this project's CI.
 
 #include <dlfcn.h>
 #include <mach/mach.h>

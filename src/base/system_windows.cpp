@@ -1,4 +1,4 @@
-// Windows 10 and later (DiscardVirtualMemory needs 8.1).
+// The Windows side of base/system.h, for Windows 10 and later (DiscardVirtualMemory needs 8.1).
 #ifndef _WIN32_WINNT
 #define _WIN32_WINNT 0x0A00
 #endif

@@ -1,3 +1,4 @@
+// The module's entry point: registers the exports and the task classes once.
 #include <node_api.h>
 
 #include <atomic>
@@ -5,7 +6,7 @@
 
 #include "base/system.h"
 #include "module/block_area_release.h"
-#include "module/export_table.h"
+#include "tasks/export_table.h"
 #include "module/js_error.h"
 #include "module/napi_error.h"
 
