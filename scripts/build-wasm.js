@@ -60,11 +60,6 @@ function sources() {
       list.push(path.join('src', layer, name));
     }
   }
-  if (!fs.existsSync(path.join(root, 'src', 'base', 'system.h'))) {
-    const drop = new Set(['src/base/system_wasm.cpp', 'src/base/memory_limit.cpp', 'src/hashing/random_source.cpp']);
-    return [...list.filter((file) => !drop.has(file)), 'wasm/runtime/interim_os.cpp',
-      'wasm/runtime/entry.cpp', 'wasm/runtime/libc.cpp', 'wasm/runtime/threads.cpp'];
-  }
   return [...list, 'wasm/runtime/entry.cpp', 'wasm/runtime/libc.cpp', 'wasm/runtime/threads.cpp'];
 }
 
@@ -81,7 +76,7 @@ async function compileAll(t, files, objDir, threads) {
     '-fno-exceptions', '-fno-rtti', '-msimd128', '-mbulk-memory', ...(threads ? ['-matomics'] : []),
     '-ffunction-sections', '-fdata-sections', '-fvisibility=hidden',
     '-Wall', '-Wextra', ...(dev ? ['-Werror'] : []),
-    `-DARGONITE_WASM_MAX_MEMORY=${maxMemory}u`, '-DARGONITE_KERNEL_SIMD128', '-D_WASI_EMULATED_MMAN',
+    `-DARGONITE_WASM_MAX_MEMORY=${maxMemory}u`, '-DARGONITE_KERNEL_SIMD128',
     '-isystem', path.join(root, 'wasm', 'include'), '-isystem', t.libcxx, '-isystem', t.sysroot,
     '-isystem', path.join(t.emnapi, 'include', 'node'), '-I', path.join(root, 'src'),
   ];

@@ -10,25 +10,25 @@
 extern "C" {
 #endif
 
-void* malloc(size_t);
-void free(void*);
-void* calloc(size_t, size_t);
-int posix_memalign(void**, size_t, size_t);
-void* argonite_new(size_t); /* traps where mimalloc's mi_new would throw */
+/* wasm/runtime/libc.cpp: dlmalloc's functions, counting the bytes the module holds (the memory
+   limit's room is what the memory could still hold beside them). */
+void* argonite_malloc(size_t size);
+void* argonite_zalloc(size_t size);
+void* argonite_malloc_aligned(size_t size, size_t alignment);
+void argonite_free(void* p);
+void* argonite_new(size_t size); /* traps where mimalloc's mi_new would throw */
 
 static inline void* mi_malloc(size_t size) {
-  return malloc(size);
+  return argonite_malloc(size);
 }
 static inline void* mi_zalloc(size_t size) {
-  return calloc(1, size);
+  return argonite_zalloc(size);
 }
 static inline void mi_free(void* p) {
-  free(p);
+  argonite_free(p);
 }
 static inline void* mi_malloc_aligned(size_t size, size_t alignment) {
-  void* p = NULL;
-  if (alignment < sizeof(void*)) alignment = sizeof(void*);
-  return posix_memalign(&p, alignment, size) == 0 ? p : NULL;
+  return argonite_malloc_aligned(size, alignment);
 }
 static inline void* mi_new(size_t size) {
   return argonite_new(size);

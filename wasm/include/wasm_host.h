@@ -7,6 +7,9 @@
 
 extern "C" {
 
+// What the module's own allocations hold now (wasm/runtime/libc.cpp).
+size_t argonite_held_bytes(void);
+
 // Milliseconds from a monotonic clock (performance.now()).
 __attribute__((import_module("argonite"), import_name("now"))) double argonite_host_now(void);
 

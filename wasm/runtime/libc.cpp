@@ -172,10 +172,41 @@ int fflush(FILE*) {
 }
 
 void* malloc(size_t);
+void* calloc(size_t, size_t);
+void free(void*);
+int posix_memalign(void**, size_t, size_t);
+size_t malloc_usable_size(void*);
+
+static size_t heldBytes = 0;
+
+static void* held(void* p) {
+  if (p != nullptr) __atomic_fetch_add(&heldBytes, malloc_usable_size(p), __ATOMIC_RELAXED);
+  return p;
+}
+
+void* argonite_malloc(size_t size) {
+  return held(malloc(size));
+}
+void* argonite_zalloc(size_t size) {
+  return held(calloc(1, size));
+}
+void* argonite_malloc_aligned(size_t size, size_t alignment) {
+  void* p = nullptr;
+  if (alignment < sizeof(void*)) alignment = sizeof(void*);
+  return posix_memalign(&p, alignment, size) == 0 ? held(p) : nullptr;
+}
+void argonite_free(void* p) {
+  if (p == nullptr) return;
+  __atomic_fetch_sub(&heldBytes, malloc_usable_size(p), __ATOMIC_RELAXED);
+  free(p);
+}
 void* argonite_new(size_t size) {
-  void* p = malloc(size == 0 ? 1 : size);
+  void* p = argonite_malloc(size == 0 ? 1 : size);
   if (p == nullptr) __builtin_trap();
   return p;
+}
+size_t argonite_held_bytes(void) {
+  return __atomic_load_n(&heldBytes, __ATOMIC_RELAXED);
 }
 
 }  // extern "C"

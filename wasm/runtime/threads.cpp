@@ -1,9 +1,10 @@
-// What libc++'s headers leave to its library for threads: std::mutex, atomic waiting and the
-// steady clock. The module's threads are emnapi's workers over one shared memory. Locks spin:
-// a browser's main thread may not block (memory.atomic.wait traps there), and the module only
-// holds a lock for a few loads and stores.
+// What libc++'s headers leave to its library for threads: std::mutex, std::condition_variable,
+// atomic waiting and the steady clock. The module's threads are emnapi's workers over one
+// shared memory. Waits spin: a browser's main thread may not block (memory.atomic.wait traps
+// there); locks are held for a few loads and stores, and waiting for memory is rare.
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 
@@ -110,6 +111,31 @@ void __cxx_atomic_notify_one(__cxx_atomic_contention_t const volatile*) noexcept
 }
 void __cxx_atomic_notify_all(__cxx_atomic_contention_t const volatile*) noexcept {
   notifications.fetch_add(1, memory_order_release);
+}
+
+// A wait spins on the variable's own generation count, which every notification moves on.
+int* generation(pthread_cond_t* cv) {
+  return &cv->__u.__i[0];
+}
+
+void condition_variable::notify_one() noexcept {
+  notify_all();
+}
+void condition_variable::notify_all() noexcept {
+  __atomic_fetch_add(generation(&__cv_), 1, __ATOMIC_RELEASE);
+}
+void condition_variable::wait(unique_lock<mutex>& lock) noexcept {
+  const int seen = __atomic_load_n(generation(&__cv_), __ATOMIC_ACQUIRE);
+  lock.mutex()->unlock();
+  while (__atomic_load_n(generation(&__cv_), __ATOMIC_ACQUIRE) == seen) {
+  }
+  lock.mutex()->lock();
+}
+condition_variable::~condition_variable() = default;
+
+// Misuse of a lock (unlocking one not held, say): a bug, and there are no exceptions here.
+[[noreturn]] void __throw_system_error(int, const char*) {
+  __builtin_trap();
 }
 
 namespace chrono {

@@ -6,13 +6,15 @@
 
 #include <wasm_host.h>
 
+// The linker's end of static data and stacks, where the heap begins.
+extern "C" char __heap_base;
+
 namespace argonite {
 namespace {
 
 constexpr std::uint64_t kWasmPage = 65536;
 
 // The linker's --max-memory: the memory cannot grow past it.
-
 std::uint64_t maximumBytes() {
   return std::uint64_t{ARGONITE_WASM_MAX_MEMORY};
 }
@@ -41,12 +43,14 @@ Outcome fillRandom(std::span<std::uint8_t> out) {
   return makeError(Status::GenericFailure, message);
 }
 
-// What the memory may still grow by is room; the allocator's free lists may hold more, so
-// this errs on the side of refusing.
+// Room is what the memory could still hold beside the module's static data, stacks and
+// allocations; the allocator's own overhead and what emnapi allocates for JavaScript values
+// are not counted.
 MemoryLimit readMemoryLimit() {
-  const std::uint64_t current = std::uint64_t{__builtin_wasm_memory_size(0)} * kWasmPage;
   const std::uint64_t maximum = maximumBytes();
-  return MemoryLimit{maximum, maximum > current ? maximum - current : 0};
+  const std::uint64_t used =
+      reinterpret_cast<std::uintptr_t>(&__heap_base) + std::uint64_t{argonite_held_bytes()};
+  return MemoryLimit{maximum, maximum > used ? maximum - used : 0};
 }
 
 bool systemHasArmNeon() {
