@@ -48,6 +48,12 @@ function forms(argonite, hashWasm) {
 // Interleaved rounds, same bytes checked first; `quick` cuts the rounds.
 async function run(argonite, hashWasm, { quick = false } = {}) {
   const { sequential, concurrent: parallel } = forms(argonite, hashWasm);
+  // Engines compile hot WebAssembly functions again, optimised, in the background: time the
+  // code they settle on. Each implementation computes W3 for a second first.
+  for (const fn of Object.values(sequential)) {
+    const until = performance.now() + (quick ? 300 : 1000);
+    while (performance.now() < until) await fn(workloads[1]);
+  }
   const rows = [];
   for (const w of workloads) {
     const expected = hex(await sequential['argonite wasm'](w));
