@@ -22,12 +22,9 @@ struct Ops {
   }
   static V bitXor(V a, V b) { return wasm_v128_xor(a, b); }
   static V rotr32(V x) { return wasm_i32x4_shuffle(x, x, 1, 0, 3, 2); }
-  static V rotr24(V x) {
-    return wasm_i8x16_shuffle(x, x, 3, 4, 5, 6, 7, 0, 1, 2, 11, 12, 13, 14, 15, 8, 9, 10);
-  }
-  static V rotr16(V x) {
-    return wasm_i8x16_shuffle(x, x, 2, 3, 4, 5, 6, 7, 0, 1, 10, 11, 12, 13, 14, 15, 8, 9);
-  }
+  // Shifts, not byte shuffles: V8 runs these faster.
+  static V rotr24(V x) { return wasm_v128_or(wasm_u64x2_shr(x, 24), wasm_i64x2_shl(x, 40)); }
+  static V rotr16(V x) { return wasm_v128_or(wasm_u64x2_shr(x, 16), wasm_i64x2_shl(x, 48)); }
   static V rotr63(V x) { return wasm_v128_xor(wasm_i64x2_add(x, x), wasm_u64x2_shr(x, 63)); }
   static V pick(V x, V y) { return wasm_i64x2_shuffle(x, y, 1, 2); }  // [x.hi, y.lo]
 };
