@@ -24,10 +24,12 @@ export default load;
 /** Whether load() gives async forms on Web Workers here. */
 export declare function workersAvailable(): boolean;
 
-/** The Buffer stand-in results are made of where the page has no Buffer. */
-export declare class BufferStandIn extends Uint8Array {
-  static alloc(size: number): BufferStandIn;
-  static from(source: ArrayBufferLike | ArrayLike<number>, offset?: number, length?: number): BufferStandIn;
-  static isBuffer(value: unknown): value is BufferStandIn;
+/** What results are made of where the page has no Buffer. */
+export interface BufferStandIn extends Uint8Array {
   toString(encoding?: 'utf8' | 'hex'): string;
 }
+export declare const BufferStandIn: {
+  new (size: number): BufferStandIn;
+  alloc(size: number): BufferStandIn;
+  isBuffer(value: unknown): value is BufferStandIn;
+};
