@@ -1,43 +1,77 @@
 // AArch64 block kernel. Advanced SIMD is part of the base architecture, so this file needs no
 // flags of its own and dispatch needs no CPU test. Each 128-bit register holds one pair
-// (v2i, v2i+1) of a row or column, as in the SSSE3 kernel, and two rows or columns are
-// permuted side by side: 32 registers hold both and the constants, so nothing spills.
+// (v2i, v2i+1) of a row or column, as in the x86 kernels, and two rows or columns are
+// permuted side by side: the 32 registers hold both and the constants.
 #include "argon2/fill_block.h"
 
 #if defined(__aarch64__)
 
 #include <arm_neon.h>
 
-#include "argon2/simd_round.h"
-
 namespace argonite {
 namespace {
 
-struct Ops {
-  using V = uint64x2_t;
+using V = uint64x2_t;
 
-  // a + b + 2 * lo32(a) * lo32(b): the product accumulated twice, five instructions.
-  static V blamka(V a, V b) {
-    const uint32x2_t x = vmovn_u64(a), y = vmovn_u64(b);
-    return vmlal_u32(vmlal_u32(vaddq_u64(a, b), x, y), x, y);
-  }
-  static V bitXor(V a, V b) { return veorq_u64(a, b); }
-  static V rotr32(V x) { return vreinterpretq_u64_u32(vrev64q_u32(vreinterpretq_u32_u64(x))); }
-  // Rotations by whole bytes are one table lookup each.
-  static V rotr24(V x) {
-    constexpr uint8x16_t kBytes = {3, 4, 5, 6, 7, 0, 1, 2, 11, 12, 13, 14, 15, 8, 9, 10};
-    return vreinterpretq_u64_u8(vqtbl1q_u8(vreinterpretq_u8_u64(x), kBytes));
-  }
-  static V rotr16(V x) {
-    constexpr uint8x16_t kBytes = {2, 3, 4, 5, 6, 7, 0, 1, 10, 11, 12, 13, 14, 15, 8, 9};
-    return vreinterpretq_u64_u8(vqtbl1q_u8(vreinterpretq_u8_u64(x), kBytes));
-  }
-  static V rotr63(V x) { return vsriq_n_u64(vaddq_u64(x, x), x, 63); }
-  static V pick(V x, V y) { return vextq_u64(x, y, 1); }  // [x.hi, y.lo]
-};
+inline V rotr32(V x) {
+  return vreinterpretq_u64_u32(vrev64q_u32(vreinterpretq_u32_u64(x)));
+}
+// Rotations by whole bytes are one table lookup each.
+inline V rotr24(V x) {
+  constexpr uint8x16_t kBytes = {3, 4, 5, 6, 7, 0, 1, 2, 11, 12, 13, 14, 15, 8, 9, 10};
+  return vreinterpretq_u64_u8(vqtbl1q_u8(vreinterpretq_u8_u64(x), kBytes));
+}
+inline V rotr16(V x) {
+  constexpr uint8x16_t kBytes = {2, 3, 4, 5, 6, 7, 0, 1, 10, 11, 12, 13, 14, 15, 8, 9};
+  return vreinterpretq_u64_u8(vqtbl1q_u8(vreinterpretq_u8_u64(x), kBytes));
+}
+inline V rotr63(V x) {
+  return vsriq_n_u64(vaddq_u64(x, x), x, 63);
+}
+inline V pick(V x, V y) {
+  return vextq_u64(x, y, 1);
+}  // [x.hi, y.lo]
 
-using V = Ops::V;
-using Round = simd::Round<Ops>;
+inline uint32x4_t low32(V x, V y) {  // lo32 of x's two words, then of y's
+  return vuzp1q_u32(vreinterpretq_u32_u64(x), vreinterpretq_u32_u64(y));
+}
+
+// BlaMka, a + b + 2 * lo32(a) * lo32(b), on two independent pairs: one uzp1 gathers the low
+// halves of a0 and a1 (another those of b0 and b1), and the products are accumulated twice, so
+// the pair costs eight instructions instead of ten.
+inline void blamka2(V& a0, V b0, V& a1, V b1) {
+  const uint32x4_t x = low32(a0, a1), y = low32(b0, b1);
+  const uint32x2_t x0 = vget_low_u32(x), y0 = vget_low_u32(y);
+  a0 = vmlal_u32(vmlal_u32(vaddq_u64(a0, b0), x0, y0), x0, y0);
+  a1 = vmlal_high_u32(vmlal_high_u32(vaddq_u64(a1, b1), x, y), x, y);
+}
+
+// GB on two columns (or diagonals) at once, each register holding two of them.
+inline void gb2(V& a0, V& b0, V& c0, V& d0, V& a1, V& b1, V& c1, V& d1) {
+  blamka2(a0, b0, a1, b1);
+  d0 = rotr32(veorq_u64(d0, a0)), d1 = rotr32(veorq_u64(d1, a1));
+  blamka2(c0, d0, c1, d1);
+  b0 = rotr24(veorq_u64(b0, c0)), b1 = rotr24(veorq_u64(b1, c1));
+  blamka2(a0, b0, a1, b1);
+  d0 = rotr16(veorq_u64(d0, a0)), d1 = rotr16(veorq_u64(d1, a1));
+  blamka2(c0, d0, c1, d1);
+  b0 = rotr63(veorq_u64(b0, c0)), b1 = rotr63(veorq_u64(b1, c1));
+}
+
+// P on eight registers y[i] = (v2i, v2i+1): the columns of the 4x4 word matrix, then its
+// diagonals, lined up as columns by moving words between neighbouring registers.
+inline void permute(V* y) {
+  gb2(y[0], y[2], y[4], y[6], y[1], y[3], y[5], y[7]);
+  V b1 = pick(y[2], y[3]);  // (v5, v6)
+  V b2 = pick(y[3], y[2]);  // (v7, v4)
+  V d1 = pick(y[7], y[6]);  // (v15, v12)
+  V d2 = pick(y[6], y[7]);  // (v13, v14)
+  gb2(y[0], b1, y[5], d1, y[1], b2, y[4], d2);
+  y[2] = pick(b2, b1);
+  y[3] = pick(b1, b2);
+  y[6] = pick(d1, d2);
+  y[7] = pick(d2, d1);
+}
 
 inline V load(const std::uint64_t* p) {
   return vld1q_u64(p);
@@ -62,8 +96,8 @@ void fillBlockNeon64(const Block& prev, const Block& ref, Block& next, bool with
         store(q.v + w, withXor ? veorq_u64(y[h][i], load(next.v + w)) : y[h][i]);
       }
     }
-    Round::permute(y[0]);
-    Round::permute(y[1]);
+    permute(y[0]);
+    permute(y[1]);
     for (int h = 0; h < 2; ++h) {
       for (int i = 0; i < 8; ++i) store(r.v + 16 * (j + h) + 2 * i, y[h][i]);
     }
@@ -76,8 +110,8 @@ void fillBlockNeon64(const Block& prev, const Block& ref, Block& next, bool with
       y[0][i] = load(r.v + 16 * i + 4 * k);
       y[1][i] = load(r.v + 16 * i + 4 * k + 2);
     }
-    Round::permute(y[0]);
-    Round::permute(y[1]);
+    permute(y[0]);
+    permute(y[1]);
     for (int i = 0; i < 8; ++i) {
       for (int h = 0; h < 2; ++h) {
         const std::size_t w = 16 * i + 4 * k + 2 * h;

@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
   }
   // Alternating with and without XOR, each call feeding the next, so no call can be skipped.
   for (long i = 0; i < calls; ++i) {
-    fill(prev, ref, next, (i & 1) != 0);
+    fill(prev, ref, next, (i & 1) != 0, nullptr);
     std::memcpy(&prev, &next, sizeof next);
   }
   std::printf("%016llx\n", static_cast<unsigned long long>(next.v[0]));
