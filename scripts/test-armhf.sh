@@ -57,9 +57,11 @@ readelf -h "$native" | grep -q 'Machine: *ARM$' || { echo "test-armhf: $native i
 
 # The sweep's own check fails when a kernel the CPU runs is missing from it; on top, NEON must
 # take part on qemu's default CPU and stay out on a CPU without it.
-swept() {  # the kernels in the sweep, as the native tests print them
-  qemu-arm "$@" "$native" --gtest_brief=1 --gtest_filter='KernelSweep.*' |
-    tee /dev/stderr | sed -n 's/^kernels in the sweep: \([^;]*\);.*/\1/p'
+swept() {  # the kernels in the sweep, as the native tests print them (on stderr here)
+  local out
+  out="$(qemu-arm "$@" "$native" --gtest_brief=1 --gtest_filter='KernelSweep.*')"
+  printf '%s\n' "$out" >&2
+  sed -n 's/^kernels in the sweep: \([^;]*\);.*/\1/p' <<< "$out"
 }
 step "kernels on qemu's default CPU (NEON)"
 [[ " $(swept) " == *" neon "* ]] || { echo "test-armhf: no NEON kernel under test" >&2; exit 1; }
