@@ -6,8 +6,9 @@
 
 set(ARGONITE_KERNEL_DIR ${CMAKE_CURRENT_LIST_DIR})
 
-# Every kernel of every processor, so that the core's globs never compile one as a plain file.
-set(ARGONITE_ALL_KERNELS ssse3 avx2 avx512 neon neon64)
+# Every kernel of every target (simd128: the WebAssembly build), so that the core's globs never
+# compile one as a plain file.
+set(ARGONITE_ALL_KERNELS ssse3 avx2 avx512 neon neon64 simd128)
 
 # This processor's kernels and the flags of each.
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i[3-6]86)$")
