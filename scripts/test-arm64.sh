@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the core, the native tests and the addon for 64-bit ARM and runs the native tests
-# under qemu-aarch64: on qemu's default CPU (every extension), then the kernel sweep again on a
-# Cortex-A53 (the base ARMv8.0 instruction set), where the NEON kernel must run just the same.
+# under qemu-aarch64: all of them on qemu's default CPU, then the kernel sweep again on -cpu max
+# (every extension qemu has) and on a Cortex-A53 (the base ARMv8.0 instruction set), where the
+# NEON kernel must run just the same.
 #   --install       first install the Debian packages it needs (root; adds the arm64 architecture)
 #   --install-only  install the packages, then stop
 #   --check         exit 0 when the packages are installed, 1 when not; build nothing
