@@ -28,9 +28,10 @@ inline V rotr16(V x) {
 inline V rotr63(V x) {
   return vsriq_n_u64(vaddq_u64(x, x), x, 63);
 }
+// [x.hi, y.lo]
 inline V pick(V x, V y) {
   return vextq_u64(x, y, 1);
-}  // [x.hi, y.lo]
+}
 
 inline uint32x4_t low32(V x, V y) {  // lo32 of x's two words, then of y's
   return vuzp1q_u32(vreinterpretq_u32_u64(x), vreinterpretq_u32_u64(y));
