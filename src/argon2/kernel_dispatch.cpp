@@ -2,10 +2,7 @@
 
 #include <cstddef>
 
-#if defined(__arm__)
-#include <asm/hwcap.h>
-#include <sys/auxv.h>
-#endif
+#include "base/system.h"
 
 namespace argonite {
 namespace {
@@ -28,15 +25,15 @@ struct Candidate {
 #endif
 
 #if defined(__arm__)
-// Debian's armhf baseline (armv7 with VFPv3-D16) does not promise NEON.
+// Optional on 32-bit ARM (Debian's armhf baseline lacks it); the operating system tells.
 [[maybe_unused]] bool hasNeon() {
-  return (getauxval(AT_HWCAP) & HWCAP_NEON) != 0;
+  return systemHasArmNeon();
 }
 #endif
 
 // In order of preference, lowest first: the kernels this build has (kernels.cmake defines
 // ARGONITE_KERNEL_<NAME>). A SIMD kernel adds its entry here with a CPU test (cpuid builtins on
-// x86, getauxval(AT_HWCAP) on ARM), or none where its instruction set is always there.
+// x86, src/base/system.h on ARM), or none where its instruction set is always there.
 constexpr Candidate kCandidates[] = {
     {{"portable", fillBlockPortable}, nullptr},
 #if defined(ARGONITE_KERNEL_SSSE3)
