@@ -1,6 +1,7 @@
 'use strict';
-// The package as users get it: the CommonJS and ES module entries, the packed file list, and the
-// prebuilt binary with mimalloc beside it, loaded from an unpacked tarball with no build/.
+// The package as users get it: the CommonJS and ES module entries, the packed file list, the
+// prebuilt binary with mimalloc beside it, loaded from an unpacked tarball with no build/ and
+// installed where nothing could compile; packing refuses without the prebuilt binaries.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -90,6 +91,28 @@ test('prebuilt binary', { skip: !fs.existsSync(prebuilt) && 'no prebuild: run np
     });
   });
 
+  await t.test('npm install --ignore-scripts of the tarball, with no compiler or cmake on PATH, hashes', () => {
+    // PATH holds node alone: no cmake, no compiler, no make, not even a shell.
+    const bare = path.join(work, 'bare-bin');
+    fs.mkdirSync(bare);
+    fs.symlinkSync(process.execPath, path.join(bare, 'node'));
+    const env = { ...process.env, PATH: bare, NODE_OPTIONS: '' };
+    for (const tool of ['cmake', 'c++', 'g++', 'cc']) assert.equal(spawnSync(tool, ['--version'], { env }).error?.code, 'ENOENT');
+    const fresh = path.join(work, 'fresh');
+    fs.mkdirSync(fresh);
+    fs.writeFileSync(path.join(fresh, 'package.json'), '{ "name": "fresh", "private": true }\n');
+    const npmCli = path.join(path.dirname(fs.realpathSync(run('which', ['npm']).stdout.trim())), 'npm-cli.js');
+    const install = run(process.execPath, [npmCli, 'install', '--ignore-scripts', '--no-audit', '--no-fund',
+      path.join(work, filename)], { cwd: fresh, env });
+    assert.equal(install.status, 0, install.stderr);
+    const child = run(process.execPath, ['-e', `
+      const { hash, verify } = require('argonite');
+      hash('pw').then(async (phc) => console.log(phc.slice(0, 30), await verify(phc, 'pw')));`], { cwd: fresh, env });
+    assert.equal(child.status, 0, child.stderr);
+    assert.equal(child.stdout, '$argon2id$v=19$m=19456,t=2,p=1 true\n');
+    assert.equal(fs.existsSync(path.join(fresh, 'node_modules', 'argonite', 'build')), false);
+  });
+
   await t.test('with neither, loading fails naming what it tried', () => {
     fs.rmSync(path.join(installed, 'prebuilds'), { recursive: true });
     const child = run(process.execPath, ['-e', `
@@ -97,5 +120,51 @@ test('prebuilt binary', { skip: !fs.existsSync(prebuilt) && 'no prebuild: run np
     assert.match(child.stdout, /^MODULE_NOT_FOUND\nargonite: no native addon loads on /);
     assert.match(child.stdout, /build\/Release\/argonite\.node: not found/);
     assert.match(child.stdout, /--build-from-source/);
+  });
+});
+
+test('npm pack refuses without the prebuilt binaries and says what to run', async (t) => {
+  // A project with the prepack step and one source file; its prebuilds/ is made per case.
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'argonite-prepack-'));
+  t.after(() => fs.rmSync(work, { recursive: true, force: true }));
+  fs.mkdirSync(path.join(work, 'scripts'));
+  fs.mkdirSync(path.join(work, 'src'));
+  fs.copyFileSync(path.join(root, 'scripts', 'prepack.js'), path.join(work, 'scripts', 'prepack.js'));
+  fs.writeFileSync(path.join(work, 'scripts', 'targets.json'), JSON.stringify([target]));
+  fs.writeFileSync(path.join(work, 'package.json'), JSON.stringify({ name: 'prepack-fixture', version: '1.0.0',
+    scripts: { prepack: require(path.join(root, 'package.json')).scripts.prepack } }));
+  const source = path.join(work, 'src', 'engine.cpp');
+  fs.writeFileSync(source, '// a source\n');
+  const dir = path.join(work, 'prebuilds', target);
+  const past = new Date(Date.now() - 60000);
+
+  const cases = [
+    ['no prebuilds/', () => {}, /no prebuilds\/[^ ]+\/argonite\.node and prebuilds\/[^ ]+\/libmimalloc\.so\.2; run npm run prebuild/],
+    ['a binary older than the sources', () => {
+      fs.mkdirSync(dir, { recursive: true });
+      fs.copyFileSync(prebuilt, path.join(dir, 'argonite.node'));
+      fs.copyFileSync(path.join(prebuildDir, 'libmimalloc.so.2'), path.join(dir, 'libmimalloc.so.2'));
+      fs.utimesSync(path.join(dir, 'argonite.node'), past, past);
+    }, /argonite\.node is older than the sources; run npm run prebuild/],
+    ['a binary of another architecture', () => {
+      const header = fs.readFileSync(prebuilt).subarray(0, 64);
+      header.writeUInt16LE(header.readUInt16LE(18) === 40 ? 62 : 40, 18);
+      fs.writeFileSync(path.join(dir, 'argonite.node'), header);
+    }, /argonite\.node is not a [a-z0-9]+ shared object \(ELF machine (40|62)\); run npm run prebuild/],
+  ];
+  for (const [name, arrange, message] of cases) {
+    await t.test(name, { skip: (process.platform !== 'linux' || !fs.existsSync(prebuilt)) && 'needs a linux prebuild' }, () => {
+      arrange();
+      const pack = run('npm', ['pack', '--pack-destination', work], { cwd: work });
+      assert.notEqual(pack.status, 0);
+      assert.match(pack.stderr, message);
+      assert.deepEqual(fs.readdirSync(work).filter((f) => f.endsWith('.tgz')), []);
+    });
+  }
+  await t.test('and packs once they are there', { skip: !fs.existsSync(prebuilt) && 'needs a prebuild' }, () => {
+    fs.copyFileSync(prebuilt, path.join(dir, 'argonite.node'));
+    const pack = run('npm', ['pack', '--json', '--pack-destination', work], { cwd: work });
+    assert.equal(pack.status, 0, pack.stderr);
+    assert.ok(JSON.parse(pack.stdout)[0].files.some((f) => f.path === `prebuilds/${target}/argonite.node`));
   });
 });
