@@ -8,8 +8,9 @@ const path = require('node:path');
 
 const root = path.resolve(__dirname, '..');
 const host = `${process.platform}-${process.arch}`;
-// ELF e_machine of each Node.js arch name.
+// The machine field of each Node.js arch name: ELF e_machine, PE/COFF Machine.
 const ELF_MACHINES = { ia32: 3, arm: 40, x64: 62, arm64: 183 };
+const PE_MACHINES = { ia32: 0x14c, x64: 0x8664, arm64: 0xaa64 };
 const SOURCES = ['src', 'cmake', 'CMakeLists.txt'];
 
 function newest(file) {
@@ -19,25 +20,36 @@ function newest(file) {
   return Math.max(0, ...fs.readdirSync(file).map((name) => newest(path.join(file, name))));
 }
 
+// The architecture a shared object was built for, as a Node.js arch name ('?' when unknown), or
+// null when the file is neither ELF nor PE.
+function archOf(binary) {
+  const pick = (machines, machine) => Object.keys(machines).find((arch) => machines[arch] === machine) ?? '?';
+  if (binary.length >= 20 && binary.subarray(0, 4).equals(Buffer.from('\x7fELF', 'latin1'))) {
+    return pick(ELF_MACHINES, binary[5] === 2 ? binary.readUInt16BE(18) : binary.readUInt16LE(18));
+  }
+  if (binary.length >= 64 && binary.toString('latin1', 0, 2) === 'MZ') {
+    const pe = binary.readUInt32LE(60);
+    if (binary.length >= pe + 6 && binary.toString('latin1', pe, pe + 4) === 'PE\0\0') {
+      return pick(PE_MACHINES, binary.readUInt16LE(pe + 4));
+    }
+  }
+  return null;
+}
+
 // What is wrong with the binary of one target, or null.
 function problem(target, sourcesChanged) {
-  const [platform, arch] = target.split('-');
+  const arch = target.split('-').at(-1);
   const dir = path.join('prebuilds', target);
-  const files = ['argonite.node', ...(platform === 'linux' ? ['libmimalloc.so.2'] : [])];
-  const missing = files.filter((name) => !fs.existsSync(path.join(root, dir, name)));
-  if (missing.length) return `no ${missing.map((name) => path.join(dir, name)).join(' and ')}`;
   const addon = path.join(root, dir, 'argonite.node');
+  if (!fs.existsSync(addon)) return `no ${path.join(dir, 'argonite.node')}`;
   if (fs.statSync(addon).mtimeMs < sourcesChanged) return `${path.join(dir, 'argonite.node')} is older than the sources`;
-  if (platform === 'linux' && ELF_MACHINES[arch] !== undefined) {
-    const header = Buffer.alloc(20);
-    const fd = fs.openSync(addon, 'r');
-    fs.readSync(fd, header, 0, header.length, 0);
-    fs.closeSync(fd);
-    const elf = header.subarray(0, 4).equals(Buffer.from('\x7fELF', 'latin1'));
-    const machine = header[5] === 2 ? header.readUInt16BE(18) : header.readUInt16LE(18);
-    if (!elf || machine !== ELF_MACHINES[arch]) {
-      return `${path.join(dir, 'argonite.node')} is not a ${arch} shared object (ELF machine ${elf ? machine : 'none'})`;
-    }
+  const binary = fs.readFileSync(addon);
+  const built = archOf(binary);
+  if (built !== arch) return `${path.join(dir, 'argonite.node')} is not a ${arch} shared object (${built ?? 'not ELF or PE'})`;
+  // A build linked against the shared mimalloc finds it beside itself.
+  const shared = 'libmimalloc.so.2';
+  if (binary.includes(`${shared}\0`) && !fs.existsSync(path.join(root, dir, shared))) {
+    return `no ${path.join(dir, shared)}, which ${path.join(dir, 'argonite.node')} needs`;
   }
   return null;
 }

@@ -139,18 +139,16 @@ test('npm pack refuses without the prebuilt binaries and says what to run', asyn
   const past = new Date(Date.now() - 60000);
 
   const cases = [
-    ['no prebuilds/', () => {}, /no prebuilds\/[^ ]+\/argonite\.node and prebuilds\/[^ ]+\/libmimalloc\.so\.2; run npm run prebuild/],
+    ['no prebuilds/', () => {}, new RegExp(`${target}: no prebuilds/${target}/argonite\\.node; run npm run prebuild`)],
     ['a binary older than the sources', () => {
-      fs.mkdirSync(dir, { recursive: true });
-      fs.copyFileSync(prebuilt, path.join(dir, 'argonite.node'));
-      fs.copyFileSync(path.join(prebuildDir, 'libmimalloc.so.2'), path.join(dir, 'libmimalloc.so.2'));
+      fs.cpSync(prebuildDir, dir, { recursive: true });
       fs.utimesSync(path.join(dir, 'argonite.node'), past, past);
     }, /argonite\.node is older than the sources; run npm run prebuild/],
     ['a binary of another architecture', () => {
       const header = fs.readFileSync(prebuilt).subarray(0, 64);
       header.writeUInt16LE(header.readUInt16LE(18) === 40 ? 62 : 40, 18);
       fs.writeFileSync(path.join(dir, 'argonite.node'), header);
-    }, /argonite\.node is not a [a-z0-9]+ shared object \(ELF machine (40|62)\); run npm run prebuild/],
+    }, /argonite\.node is not a [a-z0-9]+ shared object \((arm|x64)\); run npm run prebuild/],
   ];
   for (const [name, arrange, message] of cases) {
     await t.test(name, { skip: (process.platform !== 'linux' || !fs.existsSync(prebuilt)) && 'needs a linux prebuild' }, () => {
