@@ -64,6 +64,12 @@ test('prebuilt binary', { skip: !fs.existsSync(prebuilt) && 'no prebuild: run np
     assert.deepEqual(packed.filter((f) => /^(test|build|bench)\//.test(f)), []);
   });
 
+  await t.test('the licence file is packed and names the licence of package.json', () => {
+    assert.ok(packed.includes('LICENSE'));
+    const { license } = JSON.parse(fs.readFileSync(path.join(root, 'package.json'), 'utf8'));
+    assert.equal(fs.readFileSync(path.join(root, 'LICENSE'), 'utf8').split('\n')[0], `${license} License`);
+  });
+
   const app = path.join(work, 'app');
   const installed = path.join(app, 'node_modules', 'argonite');
   fs.mkdirSync(installed, { recursive: true });
