@@ -3,6 +3,8 @@
 // npm's prepack step: the tarball carries a prebuilt binary for every target in
 // scripts/targets.json, built from the sources being packed. Without them an install from the
 // tarball would have to compile, so packing stops here and says what to run.
+// ARGONITE_PACK_TARGETS=linux-x64[,...] checks only those (a test's tarball for this machine);
+// the step then says which targets the tarball lacks.
 const fs = require('node:fs');
 const path = require('node:path');
 
@@ -55,7 +57,14 @@ function problem(target, sourcesChanged) {
 }
 
 const targetsFile = path.join(root, 'scripts', 'targets.json');
-const targets = JSON.parse(fs.readFileSync(targetsFile, 'utf8'));
+const listed = JSON.parse(fs.readFileSync(targetsFile, 'utf8'));
+const only = process.env.ARGONITE_PACK_TARGETS?.split(',').filter(Boolean);
+const unknown = (only ?? []).filter((target) => !listed.includes(target));
+if (unknown.length) {
+  console.error(`prepack: ARGONITE_PACK_TARGETS names ${unknown.join(', ')}, not in scripts/targets.json`);
+  process.exit(1);
+}
+const targets = only ?? listed;
 const sourcesChanged = Math.max(...SOURCES.map((name) => newest(path.join(root, name))));
 const problems = [];
 for (const target of targets) {
@@ -71,4 +80,6 @@ if (problems.length) {
   process.exit(1);
 }
 // stderr: npm pack --json keeps stdout for its own answer.
-console.error(`prepack: prebuilt binaries for ${targets.join(', ')}`);
+const left = listed.filter((target) => !targets.includes(target));
+console.error(`prepack: prebuilt binaries for ${targets.join(', ')}` +
+  (left.length ? `; ARGONITE_PACK_TARGETS leaves out ${left.join(', ')}` : ''));

@@ -50,7 +50,9 @@ test('prebuilt binary', { skip: !fs.existsSync(prebuilt) && 'no prebuild: run np
 
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'argonite-pack-'));
   t.after(() => fs.rmSync(work, { recursive: true, force: true }));
-  const pack = run('npm', ['pack', '--json', '--pack-destination', work], { cwd: root });
+  // The binary of this machine: npm test builds the prebuild of its own target only.
+  const pack = run('npm', ['pack', '--json', '--pack-destination', work],
+    { cwd: root, env: { ...process.env, ARGONITE_PACK_TARGETS: target } });
   assert.equal(pack.status, 0, pack.stderr);
   const [{ filename, files }] = JSON.parse(pack.stdout);
   const packed = files.map((f) => f.path);
@@ -170,5 +172,21 @@ test('npm pack refuses without the prebuilt binaries and says what to run', asyn
     const pack = run('npm', ['pack', '--json', '--pack-destination', work], { cwd: work });
     assert.equal(pack.status, 0, pack.stderr);
     assert.ok(JSON.parse(pack.stdout)[0].files.some((f) => f.path === `prebuilds/${target}/argonite.node`));
+    fs.rmSync(path.join(work, JSON.parse(pack.stdout)[0].filename));
+  });
+
+  await t.test('ARGONITE_PACK_TARGETS checks some targets and says which it leaves out',
+    { skip: !fs.existsSync(prebuilt) && 'needs a prebuild' }, () => {
+    const other = target === 'linux-arm' ? 'linux-x64' : 'linux-arm';
+    fs.writeFileSync(path.join(work, 'scripts', 'targets.json'), JSON.stringify([target, other]));
+    const refused = run('npm', ['pack', '--pack-destination', work], { cwd: work });
+    assert.notEqual(refused.status, 0);
+    assert.match(refused.stderr, new RegExp(`${other}: no prebuilds/${other}/argonite\\.node; run node scripts/prebuild\\.js --target ${other}`));
+    const some = run('npm', ['pack', '--pack-destination', work], { cwd: work, env: { ...process.env, ARGONITE_PACK_TARGETS: target } });
+    assert.equal(some.status, 0, some.stderr);
+    assert.match(some.stderr, new RegExp(`ARGONITE_PACK_TARGETS leaves out ${other}`));
+    const unknown = run('npm', ['pack', '--pack-destination', work], { cwd: work, env: { ...process.env, ARGONITE_PACK_TARGETS: 'beos-m68k' } });
+    assert.notEqual(unknown.status, 0);
+    assert.match(unknown.stderr, /ARGONITE_PACK_TARGETS names beos-m68k, not in scripts\/targets\.json/);
   });
 });
