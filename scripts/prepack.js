@@ -47,7 +47,8 @@ function problem(target, sourcesChanged) {
   if (fs.statSync(addon).mtimeMs < sourcesChanged) return `${path.join(dir, 'argonite.node')} is older than the sources`;
   const binary = fs.readFileSync(addon);
   const built = archOf(binary);
-  if (built !== arch) return `${path.join(dir, 'argonite.node')} is not a ${arch} shared object (${built ?? 'not ELF or PE'})`;
+  const known = Object.hasOwn(ELF_MACHINES, arch) || Object.hasOwn(PE_MACHINES, arch);
+  if (known && built !== arch) return `${path.join(dir, 'argonite.node')} is not a ${arch} shared object (${built ?? 'not ELF or PE'})`;
   // A build linked against the shared mimalloc finds it beside itself.
   const shared = 'libmimalloc.so.2';
   if (binary.includes(`${shared}\0`) && !fs.existsSync(path.join(root, dir, shared))) {
