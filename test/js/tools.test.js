@@ -209,14 +209,22 @@ test('verifyWithLimits reads bytes another thread rewrites once', async () => {
   const bytes = new Uint8Array(new SharedArrayBuffer(stored.length));
   bytes.set(Buffer.from(stored));
   const stop = new Int32Array(new SharedArrayBuffer(4));
+  // Each text holds for about 5 µs, so that both are read often.
   const worker = new Worker(`
     const { workerData: { bytes, stop, at } } = require('node:worker_threads');
-    while (Atomics.load(stop, 0) === 0) { bytes[at] = 0x31; bytes[at] = 0x39; }`,
+    const { performance } = require('node:perf_hooks');
+    for (let digit = 0x31; Atomics.load(stop, 0) === 0; digit ^= 0x31 ^ 0x39) {
+      bytes[at] = digit;
+      for (const until = performance.now() + 0.005; performance.now() < until;);
+    }`,
   { eval: true, workerData: { bytes, stop, at: stored.indexOf('m=96') + 2 } });
   await new Promise((resolve) => worker.once('online', resolve));
   const seen = { true: 0, false: 0, refused: 0 };
+  // At least 3,000 calls, and until both texts were seen (a busy machine may hold the worker
+  // back), within 20 s.
+  const deadline = Date.now() + 20000;
   try {
-    for (let i = 0; i < 3000; i++) {
+    for (let i = 0; i < 3000 || (!(seen.false && seen.refused) && Date.now() < deadline); i++) {
       try {
         seen[await verifyWithLimits(bytes, 'pw', { maxMemoryCost: 64 })]++;
       } catch (error) {
@@ -250,19 +258,24 @@ test('calibrate', async (t) => {
 
   await t.test('the options it returns take about as long when timed again', async () => {
     const targetMs = 80;
-    const { options, ms } = await calibrate({ targetMs, maxMemoryCost: 65536 });
-    const times = [];
-    for (let i = 0; i < 9; i++) {
-      const start = performance.now();
-      await argonite.hashRaw('again', { ...options, salt: SALT });
-      times.push(performance.now() - start);
-    }
-    const median = times.sort((a, b) => a - b)[4];
-    // The noise of a shared machine: a factor of 1.5 either way.
+    // The noise of a shared machine: a factor of 1.5 either way, and a second calibration when
+    // a burst of load from elsewhere spoils the first.
     const within = (value, around) => value > around / 1.5 && value < around * 1.5;
-    assert.ok(within(ms, targetMs), `calibrate reported ${ms.toFixed(1)} ms for a ${targetMs} ms target`);
-    assert.ok(within(median, targetMs), `timed again: ${median.toFixed(1)} ms (${times.map((x) => x.toFixed(1))}) ` +
-      `for a ${targetMs} ms target; calibrate reported ${ms.toFixed(1)} ms with ${JSON.stringify(options)}`);
+    const misses = [];
+    for (let attempt = 0; attempt < 2; attempt++) {
+      const { options, ms } = await calibrate({ targetMs, maxMemoryCost: 65536 });
+      const times = [];
+      for (let i = 0; i < 9; i++) {
+        const start = performance.now();
+        await argonite.hashRaw('again', { ...options, salt: SALT });
+        times.push(performance.now() - start);
+      }
+      const median = times.sort((a, b) => a - b)[4];
+      if (within(ms, targetMs) && within(median, targetMs)) return;
+      misses.push(`calibrate reported ${ms.toFixed(1)} ms with ${JSON.stringify(options)}, timed again ` +
+        `${median.toFixed(1)} ms (${times.map((x) => x.toFixed(1))})`);
+    }
+    assert.fail(`for a ${targetMs} ms target:\n${misses.join('\n')}`);
   });
 
   await t.test('grows memory first, and only as far as the target needs', async () => {
