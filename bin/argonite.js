@@ -121,8 +121,9 @@ function readStdin() {
 // Reads a line from the terminal in raw mode, so nothing is echoed.
 function readHidden(prompt) {
   const input = process.stdin;
-  process.stderr.write(prompt);
+  // Echo goes off before the prompt shows: an answer typed as soon as it shows is not echoed.
   input.setRawMode(true);
+  process.stderr.write(prompt);
   input.resume();
   // One decoder for the whole line: a character's bytes may come in separate reads.
   const decoder = new StringDecoder('utf8');
