@@ -49,12 +49,20 @@ function tools() {
   return { cxx, ld, sysroot, libcxx, emnapi, missing };
 }
 
+// The kernels of every target, as src/argon2/kernels.cmake lists them: this build has simd128.
+function otherKernels() {
+  const cmake = fs.readFileSync(path.join(root, 'src', 'argon2', 'kernels.cmake'), 'utf8');
+  const names = cmake.match(/set\(ARGONITE_ALL_KERNELS ([^)]*)\)/)[1].trim().split(/\s+/);
+  return new Set(names.filter((name) => name !== 'simd128').map((name) => `fill_block_${name}.cpp`));
+}
+
 function sources() {
   const layers = ['base', 'argon2', 'phc', 'hashing', 'module', 'tasks'];
+  const skipped = otherKernels();
   const list = [];
   for (const layer of layers) {
     for (const name of fs.readdirSync(path.join(root, 'src', layer)).sort()) {
-      if (!name.endsWith('.cpp')) continue;
+      if (!name.endsWith('.cpp') || skipped.has(name)) continue;
       // The system layer: this build's own file only.
       if (/^system_[a-z]+\.cpp$/.test(name) && name !== 'system_wasm.cpp') continue;
       list.push(path.join('src', layer, name));
