@@ -13,6 +13,8 @@ const jsSuites = () => fs.readdirSync(path.join(root, 'test', 'js'))
 
 const suites = [
   { name: 'build', run: () => ['node', ['scripts/build.js']] },
+  // Before the JavaScript suite, which runs the README's WebAssembly snippet.
+  { name: 'build-wasm', run: () => ['node', ['scripts/build-wasm.js', '--dev']], needs: 'clang++-19' },
   { name: 'prebuild', run: () => ['node', ['scripts/prebuild.js']] },
   // The kernel check alone first, for its line naming the kernels in the sweep; then all.
   { name: 'native', steps: () => [
