@@ -27,44 +27,16 @@ struct Ops {
   static V rotr16(V x) { return wasm_v128_or(wasm_u64x2_shr(x, 16), wasm_i64x2_shl(x, 48)); }
   static V rotr63(V x) { return wasm_v128_xor(wasm_i64x2_add(x, x), wasm_u64x2_shr(x, 63)); }
   static V pick(V x, V y) { return wasm_i64x2_shuffle(x, y, 1, 2); }  // [x.hi, y.lo]
+  static V load(const std::uint64_t* p) { return wasm_v128_load(p); }
+  static void store(std::uint64_t* p, V x) { wasm_v128_store(p, x); }
 };
-
-using V = Ops::V;
-using Round = simd::Round<Ops>;
-
-inline V load(const std::uint64_t* p) {
-  return wasm_v128_load(p);
-}
-inline void store(std::uint64_t* p, V x) {
-  wasm_v128_store(p, x);
-}
 
 }  // namespace
 
 // Leaves the next reference to the caller: nothing here is done before the last store.
 void fillBlockSimd128(const Block& prev, const Block& ref, Block& next, bool withXor,
                       NextReference*) {
-  Block r;  // R = prev xor ref, then R after the row permutations
-  for (std::size_t k = 0; k < kBlockWords; k += 2) {
-    store(r.v + k, wasm_v128_xor(load(prev.v + k), load(ref.v + k)));
-  }
-  for (int row = 0; row < 8; ++row) {  // register i of a row: words 16 row + 2i, + 1
-    V y[8];
-    for (int i = 0; i < 8; ++i) y[i] = load(r.v + 16 * row + 2 * i);
-    Round::permute(y);
-    for (int i = 0; i < 8; ++i) store(r.v + 16 * row + 2 * i, y[i]);
-  }
-  for (int col = 0; col < 8; ++col) {  // register i of a column: words 16i + 2 col, + 1
-    V y[8];
-    for (int i = 0; i < 8; ++i) y[i] = load(r.v + 16 * i + 2 * col);
-    Round::permute(y);
-    for (int i = 0; i < 8; ++i) {
-      const std::size_t w = 16 * i + 2 * col;
-      V out = wasm_v128_xor(y[i], wasm_v128_xor(load(prev.v + w), load(ref.v + w)));
-      if (withXor) out = wasm_v128_xor(out, load(next.v + w));
-      store(next.v + w, out);
-    }
-  }
+  simd::fillBlockByPairs<Ops>(prev, ref, next, withXor);
 }
 
 }  // namespace argonite
