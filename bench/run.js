@@ -239,6 +239,38 @@ async function runOverhead(hashes, best) {
   return { w, js: median(js), native: median(native), best };
 }
 
+// The ceiling of W4 on this machine: four processes, each hashing W1 call after call on its
+// own main thread, at once. No thread pool and no queue, so what they lose against one such
+// process alone is the caches and memory bandwidth that the four hashes share.
+function w1Child() {
+  const argonite = require(addonFile);
+  const w = workloads.find((x) => x.id === 'W1');
+  const options = { memoryCost: w.m, timeCost: w.t, parallelism: w.p, salt, outputLen: hashLength };
+  for (let k = 0; k < 3; ++k) argonite.hashRawSync(password, options);
+  const times = [];
+  for (let k = 0; k < 40; ++k) {
+    const start = process.hrtime.bigint();
+    argonite.hashRawSync(password, options);
+    times.push(Number(process.hrtime.bigint() - start) / 1e6);
+  }
+  process.stdout.write(`${median(times)}\n`);
+}
+
+async function runFourProcesses() {
+  const rates = [];
+  for (let r = 0; r < (quick ? 1 : 3); ++r) {
+    const children = Array.from({ length: 4 }, () => new Promise((resolve, reject) => {
+      const child = spawn(process.execPath, [__filename, '--w1-child'], { stdio: ['ignore', 'pipe', 'inherit'] });
+      let out = '';
+      child.stdout.on('data', (chunk) => { out += chunk; });
+      child.on('exit', (code) => (code === 0 ? resolve(Number(out)) : reject(new Error('W1 child failed'))));
+    }));
+    const medians = await Promise.all(children);
+    rates.push(medians.reduce((sum, ms) => sum + 1000 / ms, 0));
+  }
+  return median(rates);
+}
+
 async function runConcurrent(argonite, { argon2 }) {
   const w = concurrent.base;
   const rounds = quick ? 3 : concurrent.rounds;
@@ -312,7 +344,7 @@ function memoryProfile() {
 const fmt = (x, digits = 2) => x.toFixed(digits);
 const verdict = (ok) => (ok ? 'met' : 'NOT met');
 
-function table(rows, largeRows, rates, costs, pinnedCpu, profile, backToBack, overhead) {
+function table(rows, largeRows, rates, costs, pinnedCpu, profile, backToBack, overhead, fourProcesses) {
   const lines = [];
   lines.push(`Node ${process.versions.node}, ${os.cpus().length} CPUs, load average at start ${loadAtStart}.`);
   lines.push('');
@@ -408,6 +440,8 @@ function table(rows, largeRows, rates, costs, pinnedCpu, profile, backToBack, ov
   const againstSelf = rates.argonite / (4 * single);
   lines.push(`- W4: argonite / npm argon2 throughput ${fmt(againstPeer)} (target >= 3.5): ${verdict(againstPeer >= 3.5)}; ` +
     `against 4 x its own single-call rate (${fmt(single, 1)} hashes/s back to back) ${fmt(againstSelf)} (target >= 0.9): ${verdict(againstSelf >= 0.9)}`);
+  lines.push(`  W1 sync in four processes at once, no thread pool: ${fmt(fourProcesses, 1)} hashes/s together = ` +
+    `${fmt(fourProcesses / (4 * single))} x 4 x the single-call rate; W4 reaches ${fmt(rates.argonite / fourProcesses)} x that.`);
   return lines.join('\n');
 }
 
@@ -502,6 +536,7 @@ let loadAtStart = '';
 
 async function main() {
   if (process.argv.includes('--pinned-child')) return pinnedChild();
+  if (process.argv.includes('--w1-child')) return w1Child();
   if (!nodeCrypto && !process.argv.includes('--no-node24')) {
     const exe = node24();
     if (exe) {
@@ -525,12 +560,14 @@ async function main() {
   }
   const backToBack = await runBackToBack(hashes);
   const rates = await runConcurrent(argonite, peerModules);
+  const fourProcesses = await runFourProcesses();
   const largeRows = await runLarge(hashes);
   const costs = kernelCosts();
   const best = costs ? Object.entries(costs).sort((a, b) => a[1].alone - b[1].alone)[0][0] : null;
   const overhead = await runOverhead(hashes, best);
   const profile = memoryProfile();
-  const text = table(rows, largeRows, rates, costs, pinned ? pinned.cpu : null, profile, backToBack, overhead);
+  const text = table(rows, largeRows, rates, costs, pinned ? pinned.cpu : null, profile, backToBack,
+    overhead, fourProcesses);
   console.log(text);
   fs.mkdirSync(resultsDir, { recursive: true });
   fs.writeFileSync(path.join(resultsDir, 'results.md'), `${text}\n`);
