@@ -32,12 +32,11 @@ const workloads = [
   { id: 'W3', m: 4096, t: 3, p: 1, rounds: 41 },
 ];
 const concurrent = { id: 'W4', count: 32, rounds: 7, base: workloads[0] };
-// Large areas, as RFC 9106 recommends them: each both back to back (a burst of calls per
-// implementation, the first of each burst left out) and with a pause before every call, as a
-// server sees a rare large hash.
+// Large areas, as RFC 9106 recommends them: each both back to back and with a pause before
+// every call, as a server sees a rare large hash (see runLarge).
 const large = [
-  { id: 'W5', m: 1048576, t: 1, p: 4, rounds: 3, burst: 3, spacedRounds: 5 },
-  { id: 'W6', m: 2097152, t: 1, p: 4, rounds: 3, burst: 3, spacedRounds: 5 },
+  { id: 'W5', m: 1048576, t: 1, p: 4, rounds: 3, burst: 3, spacedRounds: 3 },
+  { id: 'W6', m: 2097152, t: 1, p: 4, rounds: 3, burst: 3, spacedRounds: 3 },
 ];
 const pauseMs = 1500;
 // hash-wasm computes about 1.9 us per block on one thread (W2): a W6 round would take minutes.
@@ -175,19 +174,23 @@ async function runSequential(hashes, pinned) {
   return rows;
 }
 
-// W5 and W6 in two ways, interleaved as above: back to back (each implementation in turn runs
-// a burst of calls with nothing between them; the first call of a burst follows another
-// implementation's and is left out) and spaced (a pause of pauseMs before every call, in
-// which argonite's idle-area timer runs as it would on a server).
+// W5 and W6, interleaved as above: each implementation in turn runs a burst of calls, back to
+// back (nothing between them) or spaced (a pause of pauseMs before every call, in which
+// argonite's idle-area timer runs as it would on a server). The first call of a burst follows
+// the other implementations' bursts, many seconds after this implementation's last call: it
+// is kept apart as the "fresh" figure (memory that has to come from the system again), and
+// the first call of a back-to-back burst is left out.
 async function runLarge(hashes) {
   const rows = [];
   const names = largePeers.filter((n) => hashes[n]);
   for (const w of large) {
     await checkOutputs(hashes, names, w);
     const rounds = quick ? 1 : w.rounds;
-    const spacedRounds = quick ? 2 : w.spacedRounds;
-    const backToBack = Object.fromEntries(names.map((n) => [n, []]));
-    const spaced = Object.fromEntries(names.map((n) => [n, []]));
+    const spacedRounds = quick ? 1 : w.spacedRounds;
+    const empty = () => Object.fromEntries(names.map((n) => [n, []]));
+    const backToBack = empty();
+    const spaced = empty();
+    const fresh = empty();
     const one = async (name) => (await timeOnce(() => hashes[name]({ ...w, p: lanesOf(name, w) }))).ms;
     for (let r = 0; r < rounds; ++r) {
       for (const name of names.map((_, i) => names[(i + r) % names.length])) {
@@ -197,12 +200,14 @@ async function runLarge(hashes) {
     }
     for (let r = 0; r < spacedRounds; ++r) {
       for (const name of names.map((_, i) => names[(i + r) % names.length])) {
-        await sleep(pauseMs);
-        spaced[name].push(await one(name));
+        for (let k = 0; k < w.burst; ++k) {
+          await sleep(pauseMs);
+          (k === 0 ? fresh : spaced)[name].push(await one(name));
+        }
       }
     }
     const stats = (times) => Object.fromEntries(Object.entries(times).map(([n, xs]) => [n, summary(xs)]));
-    rows.push({ w, backToBack: stats(backToBack), spaced: stats(spaced) });
+    rows.push({ w, backToBack: stats(backToBack), spaced: stats(spaced), fresh: stats(fresh) });
   }
   return rows;
 }
@@ -366,8 +371,9 @@ function table(rows, largeRows, rates, costs, pinnedCpu, profile, backToBack, ov
   lines.push('');
   lines.push('| workload | implementation | how | median (min - max) | ns per block | argonite / this |');
   lines.push('|---|---|---|---:|---:|---:|');
-  for (const { w, backToBack: b2b, spaced } of largeRows) {
-    for (const [how, stats] of [['back to back', b2b], [`${pauseMs / 1000} s between calls`, spaced]]) {
+  for (const { w, backToBack: b2b, spaced, fresh } of largeRows) {
+    for (const [how, stats] of [['back to back', b2b], [`${pauseMs / 1000} s between calls`, spaced],
+      ['fresh: first of a spaced burst', fresh]]) {
       for (const [name, s] of Object.entries(stats)) {
         const ratio = name === 'argonite' || !ranked(name, w) ? '' : fmt(stats.argonite.median / s.median);
         lines.push(`| ${w.id} m=${w.m} t=${w.t} p=${w.p} | ${labelOf(name, w)} | ${how}, ${s.n} calls | ` +
@@ -414,8 +420,9 @@ function table(rows, largeRows, rates, costs, pinnedCpu, profile, backToBack, ov
   lines.push('Targets:');
   const w2 = rows.find((r) => r.w.id === 'W2');
   const w2PerBlock = w2.medians.argonite * 1e6 / blocksOf(w2.w);
-  for (const { w, backToBack: b2b, spaced } of largeRows) {
-    for (const [how, stats, limit] of [['back to back', b2b, 0.6], ['spaced', spaced, 0.8]]) {
+  for (const { w, backToBack: b2b, spaced, fresh } of largeRows) {
+    for (const [how, stats, limit] of [['back to back', b2b, 0.6], [`${pauseMs / 1000} s between calls`, spaced, 0.8],
+      ['fresh memory (first of a spaced burst)', fresh, 0.8]]) {
       for (const peer of ['npm argon2', 'node crypto']) {
         if (!stats[peer]) continue;
         const ratio = stats.argonite.median / stats[peer].median;
@@ -425,7 +432,8 @@ function table(rows, largeRows, rates, costs, pinnedCpu, profile, backToBack, ov
   }
   const w5 = largeRows.find((r) => r.w.id === 'W5');
   if (w5) {
-    for (const [how, stats] of [['back to back', w5.backToBack], ['spaced', w5.spaced]]) {
+    for (const [how, stats] of [['back to back', w5.backToBack], [`${pauseMs / 1000} s between calls`, w5.spaced],
+      ['fresh memory', w5.fresh]]) {
       const ratio = stats.argonite.median * 1e6 / blocksOf(w5.w) / w2PerBlock;
       lines.push(`- W5 ${how}: ns per block / W2's ${fmt(ratio)} (target <= 2): ${verdict(ratio <= 2)}`);
     }
@@ -457,8 +465,8 @@ function chart(rows, largeRows, rates) {
       name, label: ranked(name, w) ? name : `${name} (p=1)`, rel: ms / medians['npm argon2'], text: `${fmt(ms)} ms`,
     })),
   }));
-  for (const { w, backToBack: b2b, spaced } of largeRows) {
-    for (const [how, stats] of [['back to back', b2b], [`${pauseMs / 1000} s between calls`, spaced]]) {
+  for (const { w, backToBack: b2b, spaced, fresh } of largeRows) {
+    for (const [how, stats] of [['back to back', b2b], [`${pauseMs / 1000} s between calls`, spaced], ['fresh memory', fresh]]) {
       groups.push({
         title: `${w.id}: m=${w.m} t=${w.t} p=${w.p}, ${how} (median, bar; min - max, line)`,
         bars: Object.entries(stats).map(([name, s]) => ({
