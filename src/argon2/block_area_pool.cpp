@@ -5,7 +5,7 @@
 #include <mutex>
 #include <new>
 
-#include "base/memory_limit.h"
+#include "argon2/block_budget.h"
 #include "base/wipe.h"
 
 namespace argonite {
@@ -18,12 +18,10 @@ struct PooledArea {
   Clock::time_point since;
 };
 
-// What the pool may hold at once: an eighth of RAM and swap, so that one area of RFC 9106's
-// 2 GiB can stay where the machine has 16 GiB or more.
+// What the pool may hold at once: an eighth of the memory limit, so that one area of
+// RFC 9106's 2 GiB can stay where 16 GiB or more may be committed.
 std::size_t pooledBytesLimit() {
-  static const std::size_t limit =
-      static_cast<std::size_t>(std::min<std::uint64_t>(SIZE_MAX, machineMemoryBytes() / 8));
-  return limit;
+  return static_cast<std::size_t>(std::min<std::uint64_t>(SIZE_MAX, blockMemoryLimit() / 8));
 }
 
 Clock::duration idleTimeOf(const BlockArea& area) {
@@ -105,6 +103,11 @@ class Pool {
     return count_;
   }
 
+  std::size_t bytes() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return bytes_;
+  }
+
  private:
   void dropIdle(Clock::time_point pooledBefore, Victims& victims) {
     while (count_ > 0 && entries_[0].since <= pooledBefore) {
@@ -174,6 +177,10 @@ std::size_t pooledBlockAreaBytesLimit() {
 
 std::size_t pooledBlockAreaCount() {
   return pool().count();
+}
+
+std::size_t pooledBlockAreaBytes() {
+  return pool().bytes();
 }
 
 }  // namespace argonite
