@@ -18,10 +18,15 @@ struct PooledArea {
   Clock::time_point since;
 };
 
-// What the pool may hold at once: 512 MiB, or an eighth of the memory limit if that is less.
+// What the pool may hold at once: an eighth of the memory limit, so that one area of
+// RFC 9106's 2 GiB can stay where 16 GiB or more may be committed.
 std::size_t pooledBytesLimit() {
-  return static_cast<std::size_t>(
-      std::min<std::uint64_t>(std::uint64_t{512} << 20, blockMemoryLimit() / 8));
+  return static_cast<std::size_t>(std::min<std::uint64_t>(SIZE_MAX, blockMemoryLimit() / 8));
+}
+
+Clock::duration idleTimeOf(const BlockArea& area) {
+  return area.bytes >= kLargeBlockAreaBytes ? Clock::duration(kLargeBlockAreaIdleTime)
+                                            : Clock::duration(kBlockAreaIdleTime);
 }
 
 // Areas leave the pool under the lock but are wiped and freed after it: handing 19 MiB back
@@ -42,8 +47,7 @@ class Pool {
  public:
   BlockArea take(std::size_t bytes, Victims& victims) {
     const std::lock_guard<std::mutex> lock(mutex_);
-    const Clock::time_point now = Clock::now();
-    dropIdle(now - kBlockAreaIdleTime, victims);
+    dropDue(Clock::now(), victims);
     for (std::size_t k = count_; k-- > 0;) {
       if (entries_[k].area.bytes != bytes) continue;
       const BlockArea area = entries_[k].area;
@@ -58,7 +62,11 @@ class Pool {
       victims.add(area);
       return;
     }
-    // Zeros written now leave the pages resident, which is the point; outside the lock.
+    // The blocks derive from the password, and the next caller of this size reads this memory:
+    // it is wiped before the call that wrote it returns. Writing the zeros keeps the pages
+    // resident, which is the point, and costs least: memset streams a large area at about
+    // 14 ms per GiB here, where handing the pages back and faulting them in again costs about
+    // 90 ms per GiB of kernel zeroing. Outside the lock.
     if (area.written) wipe(area.blocks, area.bytes);
     const std::lock_guard<std::mutex> lock(mutex_);
     // The oldest entries come first.
@@ -84,6 +92,12 @@ class Pool {
     return count_;
   }
 
+  std::size_t releaseDue(Victims& victims) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    dropDue(Clock::now(), victims);
+    return count_;
+  }
+
   std::size_t count() {
     const std::lock_guard<std::mutex> lock(mutex_);
     return count_;
@@ -99,6 +113,14 @@ class Pool {
     while (count_ > 0 && entries_[0].since <= pooledBefore) {
       victims.add(entries_[0].area);
       remove(0);
+    }
+  }
+
+  void dropDue(Clock::time_point now, Victims& victims) {
+    for (std::size_t k = count_; k-- > 0;) {
+      if (now - entries_[k].since < idleTimeOf(entries_[k].area)) continue;
+      victims.add(entries_[k].area);
+      remove(k);
     }
   }
 
@@ -142,6 +164,15 @@ void poolBlockArea(const BlockArea& area) {
 std::size_t releaseIdleBlockAreas(Clock::duration idle) {
   Victims victims;
   return pool().release(idle, victims);
+}
+
+std::size_t releaseDueBlockAreas() {
+  Victims victims;
+  return pool().releaseDue(victims);
+}
+
+std::size_t pooledBlockAreaBytesLimit() {
+  return pooledBytesLimit();
 }
 
 std::size_t pooledBlockAreaCount() {

@@ -17,6 +17,12 @@ namespace argonite {
 // back after the last hash without waiting for another one.
 inline constexpr std::size_t kMaxPooledBlockAreas = 8;
 inline constexpr std::chrono::milliseconds kBlockAreaIdleTime{1000};
+// Areas from kLargeBlockAreaBytes on wait longer: a fresh one costs a fault and a kernel-zeroed
+// huge page per 2 MiB, and in a virtual machine whose balloon hands free memory back to the
+// host, a host fault per page as well (about a second per GiB measured, far more than the
+// hash itself). A server that takes a large hash every few seconds keeps its area.
+inline constexpr std::size_t kLargeBlockAreaBytes = std::size_t{256} << 20;
+inline constexpr std::chrono::milliseconds kLargeBlockAreaIdleTime{3000};
 
 // The area of exactly `bytes` pooled last (the likeliest still in cache); empty if none.
 BlockArea takePooledBlockArea(std::size_t bytes);
@@ -32,6 +38,12 @@ void poolBlockArea(const BlockArea& area);
 
 // Frees the areas idle for at least `idle`; returns how many stay pooled.
 std::size_t releaseIdleBlockAreas(std::chrono::steady_clock::duration idle);
+
+// Frees the areas idle for at least their own idle time; returns how many stay pooled.
+std::size_t releaseDueBlockAreas();
+
+// What the pool may hold at once.
+std::size_t pooledBlockAreaBytesLimit();
 
 std::size_t pooledBlockAreaCount();
 std::size_t pooledBlockAreaBytes();

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <optional>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "argon2/blake2b_long.h"
 #include "argon2/byte_order.h"
@@ -11,6 +14,33 @@
 
 namespace argonite {
 namespace {
+
+// In the first pass over an area far larger than the caches, each new block is computed in a
+// small buffer that stays in L1 (it is the next block's input) and then streamed to the area
+// with non-temporal stores: the area's lines are not read from memory just to be overwritten,
+// which is about a sixth of a 1 GiB hash. Smaller areas gain nothing, and below the size of
+// the last-level cache they lose: the blocks they reference next would then come from memory.
+#if defined(__SSE2__)
+constexpr bool kCanStream = true;
+void streamBlock(Block& to, const Block& from) {
+  auto* out = reinterpret_cast<__m128i*>(to.v);
+  const auto* in = reinterpret_cast<const __m128i*>(from.v);
+  for (std::size_t k = 0; k < kBlockBytes / 16; ++k)
+    _mm_stream_si128(out + k, _mm_load_si128(in + k));
+}
+// Streamed stores are ordered with later ones (another thread's, once the area is pooled) only
+// after a fence.
+void streamDone() {
+  _mm_sfence();
+}
+#else
+constexpr bool kCanStream = false;
+void streamBlock(Block& to, const Block& from) {
+  to = from;
+}
+void streamDone() {}
+#endif
+constexpr std::uint32_t kStreamFromBlocks = std::uint32_t{128} << 10;  // 128 MiB
 
 // One segment (pass, lane, slice), filled a block at a time. In data-independent segments the
 // reference blocks are located from the address blocks and fetched a few blocks ahead; in
@@ -31,6 +61,8 @@ class SegmentFiller {
         index_(pass == 0 && slice == 0 ? 2 : 0),
         offset_(slice * instance.segmentLength + index_),
         laneStart_(instance.memory + static_cast<std::size_t>(lane) * instance.laneLength),
+        streaming_(kCanStream && pass == 0 && instance.blockCount >= kStreamFromBlocks),
+        first_(index_),
         site_(referenceSite(instance, pass, lane, slice)),
         addresses_(instance, pass, lane, slice) {
     if (done()) return;
@@ -43,13 +75,19 @@ class SegmentFiller {
     for (std::uint32_t k = index_; k < end; ++k) refs_[k % kSlots] = locate(k, addressWord(k));
   }
 
+  ~SegmentFiller() {
+    if (!streaming_) return;
+    streamDone();
+    wipe(scratch_, sizeof scratch_);
+  }
+
   bool done() const { return index_ == instance_.segmentLength; }
 
   // Computes the current block, and locates a later block's reference.
   void fill() {
-    const Block& prev = previous();
+    const Block& prev = streaming_ && index_ != first_ ? scratch_[(index_ - 1) & 1] : previous();
     const Block& ref = *refs_[index_ % kSlots];
-    Block& next = laneStart_[offset_];
+    Block& next = streaming_ ? scratch_[index_ & 1] : laneStart_[offset_];
     if (independent_) {
       const std::uint32_t ahead = index_ + kLookahead;
       if (ahead < instance_.segmentLength) {
@@ -64,6 +102,7 @@ class SegmentFiller {
     } else {
       instance_.fill(prev, ref, next, withXor_, nullptr);
     }
+    if (streaming_) streamBlock(laneStart_[offset_], next);
     ++index_;
     ++offset_;
   }
@@ -90,6 +129,9 @@ class SegmentFiller {
   const bool independent_, withXor_;
   std::uint32_t index_, offset_;
   Block* const laneStart_;
+  const bool streaming_;
+  const std::uint32_t first_;
+  Block scratch_[2];
   const ReferenceSite site_;
   AddressBlocks addresses_;
   const Block* refs_[kSlots] = {};  // block k's reference in slot k % kSlots

@@ -26,7 +26,7 @@ ReleaseTimer* timerOf(napi_env env) {
 napi_value onTimer(napi_env env, napi_callback_info) {
   ReleaseTimer* timer = timerOf(env);
   if (timer != nullptr) timer->armed = false;
-  if (releaseIdleBlockAreas(kBlockAreaIdleTime) > 0) scheduleBlockAreaRelease(env);
+  if (releaseDueBlockAreas() > 0) scheduleBlockAreaRelease(env);
   return nullptr;
 }
 

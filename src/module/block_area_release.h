@@ -6,8 +6,8 @@
 namespace argonite {
 
 // Pooled block areas go back to the system once idle, from a timer of the environment's own
-// event loop: a process that stops hashing shrinks within about two seconds. The timer is
-// unref'd, so it never keeps a process alive.
+// event loop: a process that stops hashing shrinks within about two seconds (four for areas
+// of kLargeBlockAreaBytes and more). The timer is unref'd, so it never keeps a process alive.
 
 // At registration: keeps this environment's `setTimeout` (a fake one installed later by a
 // test framework cannot hold the memory back) and frees idle areas when it ends.

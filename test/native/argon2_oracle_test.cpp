@@ -197,6 +197,11 @@ TEST(Argon2Oracle, BoundaryCasesMatchReference) {
       {"minimum memory with many lanes", Argon2Variant::Argon2d, kArgon2Version13, 64, 2, 8, 64},
       {"tag of 65 bytes chains H'", Argon2Variant::Argon2i, kArgon2Version13, 32, 1, 1, 65},
       {"tag of 4 bytes", Argon2Variant::Argon2id, kArgon2Version10, 32, 1, 1, 4},
+      // From 128 MiB the first pass streams its blocks out of a small buffer.
+      {"a streamed first pass, lanes in turns, then a second pass", Argon2Variant::Argon2id,
+       kArgon2Version13, 131072, 2, 4, 32},
+      {"a streamed first pass of one lane", Argon2Variant::Argon2d, kArgon2Version10, 131072 + 4, 1,
+       1, 32},
   };
   for (const auto& named : cases) {
     Case c;

@@ -68,9 +68,9 @@ TEST_F(BlockAreaPool, APooledAreaHoldsNoBlocks) {
 TEST_F(BlockAreaPool, ALargeNewAreaEmptiesThePoolFirst) {
   areaOf(32);
   areaOf(40);
-  // Untouched, so only address space: 512 MiB is at least the pool's whole share.
+  // Untouched, so only address space: the pool's whole share.
   BlockMemory large;
-  if (!large.allocate((std::uint64_t{512} << 20) / kBlockBytes)) GTEST_SKIP() << "no 512 MiB";
+  if (!large.allocate(pooledBlockAreaBytesLimit() / kBlockBytes)) GTEST_SKIP() << "no room";
   EXPECT_EQ(pooledBlockAreaCount(), 0u);
 }
 
@@ -91,6 +91,21 @@ TEST_F(BlockAreaPool, AnAreaIdleLongerThanTheIdleTimeGoesAtTheNextCall) {
   BlockMemory memory;
   ASSERT_TRUE(memory.allocate(48));
   EXPECT_EQ(pooledBlockAreaCount(), 0u);
+}
+
+TEST_F(BlockAreaPool, ALargeAreaOutwaitsTheIdleTimeOfSmallOnes) {
+  constexpr std::uint64_t kLargeBlocks = kLargeBlockAreaBytes / kBlockBytes;
+  if (kLargeBlockAreaBytes > pooledBlockAreaBytesLimit()) GTEST_SKIP() << "pool share too small";
+  Block* const large = areaOf(kLargeBlocks);
+  areaOf(32);
+  ASSERT_EQ(pooledBlockAreaCount(), 2u);
+  const auto due = std::chrono::steady_clock::now() + kBlockAreaIdleTime;
+  while (std::chrono::steady_clock::now() <= due) {
+  }
+  EXPECT_EQ(releaseDueBlockAreas(), 1u);
+  BlockMemory again;
+  ASSERT_TRUE(again.allocate(kLargeBlocks));
+  EXPECT_EQ(again.blocks(), large);
 }
 
 // Hashes one after another in one reused area give the same as in fresh ones.
