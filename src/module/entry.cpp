@@ -66,8 +66,7 @@ void registerClasses(napi_env env, napi_value exports) {
 }  // namespace
 }  // namespace argonite
 
-extern "C" __attribute__((visibility("default"))) napi_value napi_register_module_v1(
-    napi_env env, napi_value exports) {
+extern "C" NAPI_MODULE_EXPORT napi_value napi_register_module_v1(napi_env env, napi_value exports) {
   argonite::passGate();
   argonite::registerExports(env, exports);
   argonite::registerClasses(env, exports);
