@@ -23,9 +23,19 @@ Error conversionError(napi_env env, napi_value value, napi_status failed,
   return Error{statusFromNapi(failed), std::move(message)};
 }
 
+// Some hosts (Deno) convert any value in napi_get_value_*32 instead of refusing what is not a
+// number, so the type is checked first.
+napi_status numberStatus(napi_env env, napi_value value) {
+  napi_valuetype type;
+  napi_status status = napi_typeof(env, value, &type);
+  if (status != napi_ok) return status;
+  return type == napi_number ? napi_ok : napi_number_expected;
+}
+
 Result<std::uint32_t> readUint32(napi_env env, napi_value value) {
   std::uint32_t number = 0;
-  napi_status status = napi_get_value_uint32(env, value, &number);
+  napi_status status = numberStatus(env, value);
+  if (status == napi_ok) status = napi_get_value_uint32(env, value, &number);
   if (status != napi_ok) return conversionError(env, value, status, "an unsigned 32-bit integer");
   return number;
 }
@@ -35,7 +45,8 @@ template <class Enum>
 Result<Enum> readEnum(napi_env env, napi_value value, std::string_view enumName,
                       std::int32_t memberCount) {
   std::int32_t number = 0;
-  napi_status status = napi_get_value_int32(env, value, &number);
+  napi_status status = numberStatus(env, value);
+  if (status == napi_ok) status = napi_get_value_int32(env, value, &number);
   if (status != napi_ok) {
     Error inner = conversionError(env, value, status, "a signed 32-bit integer");
     String message = toString("Failed to convert napi value into enum `");
