@@ -16,7 +16,7 @@ const sources = ['test/valgrind/constant_time_check.cpp', 'src/phc/b64.cpp',
   'src/phc/phc_chars.cpp', 'src/phc/phc_error.cpp', 'src/phc/decimal.cpp'];
 fs.mkdirSync(outDir, { recursive: true });
 
-const accumulatorTest = 'if (barrier(invalid) != 0)';
+const accumulatorTest = 'if (opaque(invalid) != 0)';
 const b64Lines = fs.readFileSync(path.join(root, 'src/phc/b64.cpp'), 'utf8').split('\n');
 const line = b64Lines.findIndex((text) => text.includes(accumulatorTest)) + 1;
 if (line === 0) {

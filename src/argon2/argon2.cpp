@@ -1,3 +1,4 @@
+// The Argon2 function: parameter checks in their order, memory, H0, the passes, the tag.
 #include "argon2/argon2.h"
 
 #include "argon2/block_memory.h"
@@ -6,7 +7,7 @@
 #include "argon2/initial_hash.h"
 #include "argon2/instance.h"
 #include "argon2/kernels.h"
-#include "argon2/wipe.h"
+#include "base/wipe.h"
 
 namespace argonite {
 namespace {

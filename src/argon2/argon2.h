@@ -1,3 +1,4 @@
+// The Argon2 function: one computation on the calling thread.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The one message of each engine error kind.
 #include "argon2/argon2_error.h"
 
 namespace argonite {

@@ -1,3 +1,4 @@
+// The engine's error kinds.
 #pragma once
 
 #include <cstdint>
@@ -6,6 +7,8 @@
 namespace argonite {
 
 // Failures of the Argon2 function and of its configuration; each has exactly one message.
+// B64InvalidEncoding, B64InvalidLength and KeyIdTooLong are produced nowhere: they are kept
+// because the documented error tables (messages and their PHC-path texts) list them.
 enum class Argon2Error : std::uint8_t {
   AssociatedDataTooLong,
   AlgorithmInvalid,

@@ -1,3 +1,4 @@
+// BLAKE2b: compression, streaming and finalisation.
 #include "argon2/blake2b.h"
 
 #include <algorithm>
@@ -5,7 +6,7 @@
 #include <cstring>
 
 #include "argon2/byte_order.h"
-#include "argon2/wipe.h"
+#include "base/wipe.h"
 
 namespace argonite {
 namespace {

@@ -1,3 +1,4 @@
+// BLAKE2b, the hash under H0 and H'.
 #pragma once
 
 #include <cstddef>

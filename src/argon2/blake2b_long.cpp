@@ -1,10 +1,11 @@
+// H': BLAKE2b directly up to 64 bytes, chained 32-byte halves beyond.
 #include "argon2/blake2b_long.h"
 
 #include <cstring>
 
 #include "argon2/blake2b.h"
 #include "argon2/byte_order.h"
-#include "argon2/wipe.h"
+#include "base/wipe.h"
 
 namespace argonite {
 

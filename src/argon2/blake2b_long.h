@@ -1,3 +1,4 @@
+// H', the variable-length hash built on BLAKE2b.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The Argon2 block type.
 #pragma once
 
 #include <cstddef>

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "argon2/wipe.h"
+#include "base/wipe.h"
 
 namespace argonite {
 namespace {

@@ -5,8 +5,8 @@
 #include <mutex>
 #include <new>
 
-#include "argon2/wipe.h"
 #include "base/memory_limit.h"
+#include "base/wipe.h"
 
 namespace argonite {
 namespace {

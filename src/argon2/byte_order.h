@@ -1,3 +1,4 @@
+// Little-endian loads and stores.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// The checks of m, t and p that the configuration and the engine share.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// What the engine offers its own tests: the Argon2 function with a chosen kernel.
 #pragma once
 
 #include <cstdint>

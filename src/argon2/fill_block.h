@@ -1,3 +1,4 @@
+// The signature every block-compression kernel has.
 #pragma once
 
 #include "argon2/block.h"

@@ -1,3 +1,4 @@
+// The passes over the block memory, segment by segment.
 #include "argon2/fill_memory.h"
 
 #include <algorithm>
@@ -6,7 +7,7 @@
 #include "argon2/blake2b_long.h"
 #include "argon2/byte_order.h"
 #include "argon2/indexing.h"
-#include "argon2/wipe.h"
+#include "base/wipe.h"
 
 namespace argonite {
 namespace {

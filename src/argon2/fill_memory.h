@@ -1,3 +1,4 @@
+// Filling the block memory: first blocks, passes and the final tag.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Reference-block indexing: a segment's reference site, data independence, address blocks.
 #include "argon2/indexing.h"
 
 namespace argonite {

@@ -1,3 +1,4 @@
+// Reference-block indexing of RFC 9106 section 3.4.
 #pragma once
 
 #include <cstdint>

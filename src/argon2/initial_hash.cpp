@@ -1,3 +1,4 @@
+// H0: the settings and inputs, each length-prefixed, into BLAKE2b-512.
 #include "argon2/initial_hash.h"
 
 #include "argon2/blake2b.h"

@@ -1,3 +1,4 @@
+// H0, the initial hash of one computation.
 #pragma once
 
 #include <cstdint>

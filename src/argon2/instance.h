@@ -1,3 +1,4 @@
+// The layout and settings of one computation, as the passes see them.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The block kernels this build and CPU can run, and the one in use.
 #pragma once
 
 #include <span>

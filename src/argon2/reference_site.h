@@ -1,3 +1,4 @@
+// Locating a block's reference block within one segment.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// The Argon2 round on SIMD vectors, shared by the x86 kernels.
 #pragma once
 
 // The permutation P of RFC 9106 on eight vectors y[i] that each hold the word pair

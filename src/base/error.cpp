@@ -1,3 +1,4 @@
+// The text of an error record.
 #include "base/error.h"
 
 namespace argonite {

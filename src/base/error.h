@@ -1,3 +1,4 @@
+// The error record and its text.
 #pragma once
 
 #include <string_view>

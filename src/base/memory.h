@@ -1,3 +1,4 @@
+// mimalloc-backed memory: byte views, the allocator, owned strings and bytes.
 #pragma once
 
 // Every allocation of the module goes through mimalloc by name (mi_malloc / mi_free and the
@@ -16,6 +17,7 @@
 #include <utility>
 
 #include "base/memory_limit.h"
+#include "base/wipe.h"
 
 namespace argonite {
 
@@ -104,7 +106,7 @@ class Bytes {
   // Wipes before freeing: these often hold passwords and secrets.
   void reset() noexcept {
     if (data_ != nullptr) {
-      secureZero(data_, size_);
+      wipe(data_, size_);
       mi_free(data_);
     }
     data_ = nullptr;
@@ -126,12 +128,6 @@ class Bytes {
   const std::uint8_t* data() const noexcept { return data_; }
   std::size_t size() const noexcept { return size_; }
   bool empty() const noexcept { return size_ == 0; }
-
-  static void secureZero(void* memory, std::size_t size) noexcept {
-    std::memset(memory, 0, size);
-    // Keeps the compiler from dropping the memset of memory about to be freed.
-    __asm__ __volatile__("" : : "r"(memory) : "memory");
-  }
 
  private:
   // Below this, asking the kernel for the machine's memory costs more than it could save.

@@ -1,3 +1,4 @@
+// Status numbers to their names.
 #include "base/status.h"
 
 #include <array>

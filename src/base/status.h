@@ -1,3 +1,4 @@
+// The status names that errors carry.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// UTF-8 well-formedness, byte by byte.
 #include "base/utf8.h"
 
 namespace argonite {

@@ -1,3 +1,4 @@
+// UTF-8 well-formedness.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// Options to the engine configuration: defaults, then the checks in order.
 #include "hashing/argon2_params.h"
 
 namespace argonite {

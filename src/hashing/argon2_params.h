@@ -1,3 +1,4 @@
+// Options to the engine configuration.
 #pragma once
 
 #include "argon2/argon2_config.h"
@@ -7,11 +8,6 @@
 #include "hashing/options.h"
 
 namespace argonite {
-
-inline constexpr std::uint32_t kDefaultMemoryCost = 19456;
-inline constexpr std::uint32_t kDefaultTimeCost = 2;
-inline constexpr std::uint32_t kDefaultParallelism = 1;
-inline constexpr std::uint32_t kDefaultOutputLength = 32;
 
 // Defaults for absent fields, then the checks in order; the first failure is an InvalidArg
 // Error with the Argon2 message. The secret refers into `options` for as long as it lives.

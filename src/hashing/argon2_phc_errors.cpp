@@ -1,3 +1,4 @@
+// Engine errors as PHC-layer errors, one kind at a time.
 #include "hashing/argon2_phc_errors.h"
 
 #include <cstdint>

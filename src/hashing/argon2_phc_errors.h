@@ -1,3 +1,4 @@
+// Engine errors as PHC-layer errors.
 #pragma once
 
 #include "argon2/argon2_error.h"

@@ -1,3 +1,4 @@
+// Hashing a password into a PHC string: salt, configuration, Argon2, format.
 #include "hashing/hash_to_phc.h"
 
 #include <array>
@@ -88,7 +89,7 @@ Result<String> compute_phc_hash(ByteView password, const Options& options) {
   if (!phc.output->assign(std::span(output.data(), outputLength))) {
     return makeError(Status::GenericFailure, "output does not fit the PHC string");
   }
-  Bytes::secureZero(output.data(), output.size());
+  wipe(output.data(), output.size());
   PhcText text = formatPhc(phc);
   return String(text.data(), text.size());
 }

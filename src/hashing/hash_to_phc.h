@@ -1,3 +1,4 @@
+// Hashing a password into a PHC string.
 #pragma once
 
 #include "argon2/argon2_config.h"

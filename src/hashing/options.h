@@ -1,3 +1,4 @@
+// The decoded options of one call.
 #pragma once
 
 #include <cstdint>

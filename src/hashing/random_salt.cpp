@@ -1,3 +1,4 @@
+// Random salts: 16 random bytes, encoded.
 #include "hashing/random_salt.h"
 
 #include "hashing/random_source.h"
@@ -11,7 +12,7 @@ Result<RandomSaltText> randomSaltText() {
   RandomSaltText text;
   // 16 bytes always encode to exactly 22 characters.
   PhcResult<std::size_t> encoded = b64Encode(bytes, text);
-  Bytes::secureZero(bytes.data(), bytes.size());
+  wipe(bytes.data(), bytes.size());
   if (!encoded || encoded.value() != text.size()) {
     return makeError(Status::GenericFailure, "failed to encode the random salt");
   }

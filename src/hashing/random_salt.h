@@ -1,3 +1,4 @@
+// Random salts as their B64 text.
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// Hashing a password into bare output bytes: configuration, salt, Argon2.
 #include "hashing/raw_hash.h"
 
 #include "argon2/argon2.h"

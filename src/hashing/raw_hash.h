@@ -1,3 +1,4 @@
+// Hashing a password into bare Argon2 output bytes.
 #pragma once
 
 #include "argon2/argon2_config.h"

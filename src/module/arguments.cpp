@@ -1,3 +1,4 @@
+// Fetching a callback's arguments, and returning or throwing a result.
 #include "module/arguments.h"
 
 #include "module/js_error.h"

@@ -1,3 +1,4 @@
+// Fetching a callback's arguments, and returning or throwing a result.
 #pragma once
 
 #include <node_api.h>

@@ -1,3 +1,4 @@
+// Giving idle pooled block areas back: the environment's unref'd release timer.
 #include "module/block_area_release.h"
 
 #include <chrono>

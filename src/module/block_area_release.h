@@ -1,3 +1,4 @@
+// Giving idle pooled block areas back, from the event loop.
 #pragma once
 
 #include <node_api.h>

@@ -1,3 +1,4 @@
+// Decoding the arguments of the hash and verify functions.
 #include "module/call_arguments.h"
 
 #include "module/arguments.h"

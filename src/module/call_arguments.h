@@ -1,3 +1,4 @@
+// The decoded arguments of the hash and verify functions.
 #pragma once
 
 #include <node_api.h>

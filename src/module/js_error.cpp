@@ -1,3 +1,4 @@
+// Error records as JavaScript Errors, and throwing them.
 #include "module/js_error.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// Error records as JavaScript Errors, and throwing them.
 #pragma once
 
 #include <node_api.h>

@@ -1,3 +1,4 @@
+// A failed Node-API call as an Error record.
 #pragma once
 
 #include <node_api.h>

@@ -1,3 +1,4 @@
+// Decoding the options object field by field, in order, and releasing it.
 #include "module/read_options.h"
 
 #include <cstdio>
@@ -100,6 +101,7 @@ Result<std::optional<napi_value>> readProperty(napi_env env, napi_value object, 
   napi_value key = nullptr;
   napi_status status = napi_create_string_utf8(env, field, NAPI_AUTO_LENGTH, &key);
   if (status != napi_ok) {
+    // "Feild": callers match on this text word for word, so it stays as it is.
     String message = toString("Feild to create property key with `");
     message += field;
     message += '`';

@@ -1,3 +1,4 @@
+// Decoding the options object, and releasing what it holds.
 #pragma once
 
 #include <node_api.h>

@@ -1,3 +1,4 @@
+// Native results as JavaScript values: strings, booleans and Buffers.
 #include "module/results.h"
 
 #include "module/napi_error.h"

@@ -1,3 +1,4 @@
+// Native results as JavaScript values.
 #pragma once
 
 #include <node_api.h>

@@ -1,12 +1,13 @@
+// The synchronous exports: decode, compute on the calling thread, convert.
+#include "module/sync_callbacks.h"
 #include "base/result.h"
 #include "hashing/hash_to_phc.h"
 #include "hashing/raw_hash.h"
+#include "hashing/verify.h"
 #include "module/arguments.h"
 #include "module/block_area_release.h"
 #include "module/call_arguments.h"
-#include "module/callbacks.h"
 #include "module/results.h"
-#include "phc/verify.h"
 
 namespace argonite {
 namespace {

@@ -1,3 +1,4 @@
+// Copying a string or Uint8Array argument out of JavaScript.
 #include "module/text_or_bytes.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// Password and stored-hash arguments, copied out of JavaScript.
 #pragma once
 
 #include <node_api.h>

@@ -1,3 +1,4 @@
+// The names of JavaScript value types and typed-array kinds.
 #include "module/value_names.h"
 
 namespace argonite {

@@ -1,3 +1,4 @@
+// The names of JavaScript value types and typed-array kinds.
 #pragma once
 
 #include <node_api.h>

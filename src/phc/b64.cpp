@@ -1,7 +1,9 @@
+// B64 in constant time: mask arithmetic, one fault accumulator tested once.
 #include "phc/b64.h"
 
 #include <algorithm>
 
+#include "base/wipe.h"
 #include "phc/phc_chars.h"
 
 namespace argonite {
@@ -51,12 +53,6 @@ static_assert(decode6('=') == -1 && decode6('-') == -1 && decode6('.') == -1 &&
 static_assert(encode6(0) == 'A' && encode6(25) == 'Z' && encode6(26) == 'a' && encode6(51) == 'z' &&
               encode6(52) == '0' && encode6(61) == '9' && encode6(62) == '+' && encode6(63) == '/');
 
-// Keeps the compiler from turning the single final test into early exits inside the loop.
-inline std::uint32_t barrier(std::uint32_t value) noexcept {
-  __asm__ volatile("" : "+r"(value));
-  return value;
-}
-
 }  // namespace
 
 PhcResult<std::size_t> b64Encode(std::span<const std::uint8_t> bytes,
@@ -101,7 +97,7 @@ PhcResult<std::size_t> b64Decode(std::string_view text, std::span<std::uint8_t> 
   }
   // What is left (2 or 4 bits) are the unused bits of the last character: canonical only if 0.
   invalid |= pending & ((1u << bits) - 1);
-  if (barrier(invalid) != 0) {
+  if (opaque(invalid) != 0) {
     std::fill_n(out.begin(), written, std::uint8_t{0});
     return PhcError::base64(B64Fault::BadEncoding);
   }

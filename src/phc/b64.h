@@ -1,3 +1,4 @@
+// B64, the PHC strings' Base64.
 #pragma once
 
 #include <cstddef>
@@ -5,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "phc/phc_result.h"
+#include "phc/phc_error.h"
 
 namespace argonite {
 

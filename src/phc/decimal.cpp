@@ -1,3 +1,4 @@
+// Decimal numbers of PHC parameter values: formatting and strict parsing.
 #include "phc/decimal.h"
 
 #include <limits>

@@ -1,10 +1,11 @@
+// Decimal numbers of PHC parameter values.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
 #include "phc/fixed_text.h"
-#include "phc/phc_result.h"
+#include "phc/phc_error.h"
 
 namespace argonite {
 

@@ -1,3 +1,4 @@
+// Text in a fixed-size buffer.
 #pragma once
 
 #include <array>

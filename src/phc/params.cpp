@@ -1,3 +1,4 @@
+// The parameter list of a PHC string: walking, checking and adding pairs.
 #include "phc/params.h"
 
 #include <cstring>

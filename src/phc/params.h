@@ -1,3 +1,4 @@
+// The parameter list of a PHC string.
 #pragma once
 
 #include <array>
@@ -6,7 +7,7 @@
 #include <iterator>
 #include <string_view>
 
-#include "phc/phc_result.h"
+#include "phc/phc_error.h"
 
 namespace argonite {
 

@@ -1,3 +1,4 @@
+// The character and length rules of PHC names, values and salts.
 #include "phc/phc_chars.h"
 
 #include <cstdint>

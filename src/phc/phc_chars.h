@@ -1,10 +1,10 @@
+// The character and length rules of PHC names, values and salts.
 #pragma once
 
 #include <cstddef>
 #include <string_view>
 
 #include "phc/phc_error.h"
-#include "phc/phc_result.h"
 
 namespace argonite {
 

@@ -1,3 +1,4 @@
+// The PHC layer's error: its constructors and its text.
 #include "phc/phc_error.h"
 
 #include "phc/decimal.h"
@@ -63,7 +64,8 @@ void appendValueFault(PhcErrorText& text, const PhcError& error) noexcept {
       text.append("value malformed");
       return;
     case ValueFault::ValueTooLong:
-      text.append("value to long");  // "to", as the format's users expect to read it
+      // "to", not "too": callers match on these texts word for word, so they stay as they are.
+      text.append("value to long");
       return;
     case ValueFault::ValueTooShort:
       text.append("value to short");

@@ -1,9 +1,11 @@
+// The PHC layer's error, its result types and its text.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string_view>
 
+#include "base/basic_result.h"
 #include "phc/fixed_text.h"
 
 namespace argonite {
@@ -66,6 +68,11 @@ struct PhcError {
 
   friend bool operator==(const PhcError&, const PhcError&) = default;
 };
+
+// The results of the PHC layer: the one result type with PhcError as its error.
+template <class T>
+using PhcResult = BasicResult<T, PhcError>;
+using PhcOutcome = BasicOutcome<PhcError>;
 
 // Longest text: "invalid parameter value: contains invalid character: '" + 4 bytes + "'".
 using PhcErrorText = FixedText<64>;

@@ -1,3 +1,4 @@
+// Writing a PHC string.
 #include "phc/b64.h"
 #include "phc/decimal.h"
 #include "phc/phc_hash.h"

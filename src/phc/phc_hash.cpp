@@ -1,3 +1,4 @@
+// The hash output field of a PHC string.
 #include "phc/phc_hash.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// A PHC string's fields, and parsing and writing them.
 #pragma once
 
 #include <array>
@@ -9,7 +10,7 @@
 
 #include "phc/fixed_text.h"
 #include "phc/params.h"
-#include "phc/phc_result.h"
+#include "phc/phc_error.h"
 
 namespace argonite {
 

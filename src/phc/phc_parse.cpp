@@ -1,3 +1,4 @@
+// Parsing a PHC string, field by field.
 #include "phc/b64.h"
 #include "phc/decimal.h"
 #include "phc/phc_chars.h"

@@ -1,6 +1,7 @@
+// The asynchronous exports: decode, read the signal, queue the task.
+#include "tasks/async_exports.h"
 #include "module/arguments.h"
 #include "module/call_arguments.h"
-#include "module/callbacks.h"
 #include "tasks/async_task.h"
 #include "tasks/signal.h"
 #include "tasks/tasks.h"

@@ -1,3 +1,4 @@
+// One asynchronous call: queued work, its Promise and its cancellation.
 #pragma once
 
 #include <node_api.h>

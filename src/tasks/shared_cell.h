@@ -1,3 +1,4 @@
+// A reference-counted cell shared by one call's owners.
 #pragma once
 
 #include <cstdint>

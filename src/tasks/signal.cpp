@@ -1,3 +1,4 @@
+// AbortSignal support: the tagged state on the signal and its onabort handler.
 #include "tasks/signal.h"
 
 #include "module/js_error.h"

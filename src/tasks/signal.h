@@ -1,3 +1,4 @@
+// Reading an AbortSignal argument and tying it to one call.
 #pragma once
 
 #include <node_api.h>

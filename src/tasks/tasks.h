@@ -1,3 +1,4 @@
+// The three tasks: what each computes and how its result converts.
 #pragma once
 
 #include <node_api.h>
@@ -6,9 +7,9 @@
 
 #include "hashing/hash_to_phc.h"
 #include "hashing/raw_hash.h"
+#include "hashing/verify.h"
 #include "module/read_options.h"
 #include "module/results.h"
-#include "phc/verify.h"
 
 namespace argonite {
 

@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Argon2Config& c = config.value();
   fuzz::check(c.memoryCost == m && c.timeCost == t && c.parallelism == p);
   fuzz::check(c.outputLength == options.outputLen);
-  fuzz::check(c.keyId.empty() && c.associatedData.empty());
+  fuzz::check(c.associatedData.empty());
   fuzz::check(c.version == (options.version == Version::V0x10 ? 0x10u : 0x13u));
   fuzz::check(c.variant == options.algorithm.value_or(Algorithm::Argon2id));
   fuzz::check(c.secret.has_value() == options.secret.has_value());

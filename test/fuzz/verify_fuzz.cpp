@@ -8,9 +8,9 @@
 
 #include "fuzz_input.h"
 #include "hashing/hash_to_phc.h"
+#include "hashing/verify.h"
 #include "phc/decimal.h"
 #include "phc/phc_hash.h"
-#include "phc/verify.h"
 
 namespace {
 

@@ -57,7 +57,6 @@ TEST(BuildArgon2Config, DefaultsAndMappings) {
   EXPECT_FALSE(defaults.value().outputLength.has_value());
   EXPECT_FALSE(defaults.value().secret.has_value());
   EXPECT_TRUE(defaults.value().associatedData.empty());
-  EXPECT_TRUE(defaults.value().keyId.empty());
 
   Options options;
   options.algorithm = Algorithm::Argon2i;

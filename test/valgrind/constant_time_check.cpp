@@ -11,8 +11,8 @@
 #include <span>
 #include <string_view>
 
+#include "hashing/constant_time.h"
 #include "phc/b64.h"
-#include "phc/constant_time.h"
 
 namespace {
 

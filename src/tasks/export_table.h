@@ -1,3 +1,4 @@
+// The exports and task classes, in their order.
 #pragma once
 
 #include <node_api.h>

@@ -1,15 +1,12 @@
+// Comparing a computed hash with a stored one in constant time.
 #pragma once
 
 #include <cstdint>
 #include <span>
 
-namespace argonite {
+#include "base/wipe.h"
 
-// Hides a value from the optimiser, so a combination of masks cannot become an early exit.
-inline std::uint8_t opaque(std::uint8_t value) noexcept {
-  __asm__ __volatile__("" : "+r"(value));
-  return value;
-}
+namespace argonite {
 
 // Equal lengths and bytes, in time that depends on the length only.
 inline bool constantTimeEqual(std::span<const std::uint8_t> a,

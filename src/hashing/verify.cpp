@@ -1,11 +1,12 @@
-#include "phc/verify.h"
+// Verification: parse, read the stored settings, recompute, compare in constant time.
+#include "hashing/verify.h"
 
 #include <array>
 
 #include "argon2/argon2.h"
 #include "hashing/argon2_params.h"
+#include "hashing/constant_time.h"
 #include "phc/b64.h"
-#include "phc/constant_time.h"
 #include "phc/decimal.h"
 #include "phc/phc_hash.h"
 
@@ -52,13 +53,14 @@ std::optional<StoredSettings> readSettings(const PhcParams& params) {
     } else if (param.name == "p") {
       ok = readDecimal(param.value, settings.parallelism);
     } else if (param.name == "keyid") {
+      // Decoded only to be refused when malformed or too long; it never enters the hash.
       ok = readB64(param.value, settings.keyId, settings.keyIdLength);
     } else if (param.name == "data") {
       ok = readB64(param.value, settings.data, settings.dataLength);
     }
     if (!ok) return std::nullopt;
   }
-  if (checkCosts(settings.memoryCost, settings.timeCost, settings.parallelism)) return std::nullopt;
+  // Costs the engine refuses are left to it: it checks them before it takes any memory.
   return settings;
 }
 
@@ -92,7 +94,6 @@ bool matches(const PhcHash& phc, ByteView password, const Argon2Config& options)
   config.memoryCost = settings->memoryCost;
   config.timeCost = settings->timeCost;
   config.parallelism = settings->parallelism;
-  config.keyId = ByteView(settings->keyId.data(), settings->keyIdLength);
   config.associatedData = ByteView(settings->data.data(), settings->dataLength);
   config.version = *version;
   config.variant = *variant;
@@ -104,7 +105,7 @@ bool matches(const PhcHash& phc, ByteView password, const Argon2Config& options)
   const std::span<std::uint8_t> output(computed.data(), stored.size());
   if (computeArgon2(config, password, ByteView(salt.data(), saltLength), output)) return false;
   const bool equal = constantTimeEqual(output, stored);
-  Bytes::secureZero(computed.data(), computed.size());
+  wipe(computed.data(), computed.size());
   return equal;
 }
 

@@ -1,10 +1,11 @@
+// The module's entry point: registers the exports and the task classes once.
 #include <node_api.h>
 
 #include <atomic>
 #include <cstring>
 
 #include "module/block_area_release.h"
-#include "module/export_table.h"
+#include "tasks/export_table.h"
 #include "module/js_error.h"
 #include "module/napi_error.h"
 

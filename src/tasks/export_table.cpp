@@ -1,10 +1,12 @@
-#include "module/export_table.h"
+// The exports and task classes: the enums, the six functions, the classes.
+#include "tasks/export_table.h"
 
 #include <array>
 #include <cstring>
 
-#include "module/callbacks.h"
 #include "module/napi_error.h"
+#include "module/sync_callbacks.h"
+#include "tasks/async_exports.h"
 
 namespace argonite {
 namespace {
@@ -35,6 +37,7 @@ constexpr std::array<EnumMember, 3> kAlgorithmMembers = {
     {{"Argon2d", 0}, {"Argon2i", 1}, {"Argon2id", 2}}};
 constexpr std::array<EnumMember, 2> kVersionMembers = {{{"V0x10", 0}, {"V0x13", 1}}};
 
+// "Failed to defined": callers match on these texts word for word, so they stay as they are.
 Result<napi_value> createAlgorithm(napi_env env) {
   return createEnum(env, kAlgorithmMembers, "Failed to defined enum `Algorithm`");
 }

@@ -1,3 +1,4 @@
+// Verifying a password against a stored PHC string.
 #pragma once
 
 #include <string_view>
