@@ -71,9 +71,21 @@ struct HeldBytes {
   napi_ref reference = nullptr;
 };
 
+// Node references objects, functions and symbols only; some hosts (Deno) reference anything, so
+// the kinds Node refuses are refused here first, with Node's status.
+napi_status referenceStatus(napi_env env, napi_value value) {
+  napi_valuetype type;
+  napi_status status = napi_typeof(env, value, &type);
+  if (status != napi_ok) return status;
+  const bool referable =
+      type == napi_object || type == napi_function || type == napi_symbol || type == napi_external;
+  return referable ? napi_ok : napi_invalid_arg;
+}
+
 Result<HeldBytes> readHeldBytes(napi_env env, napi_value value) {
   HeldBytes held;
-  napi_status status = napi_create_reference(env, value, 1, &held.reference);
+  napi_status status = referenceStatus(env, value);
+  if (status == napi_ok) status = napi_create_reference(env, value, 1, &held.reference);
   if (status != napi_ok) return napiError(status, "Failed to create reference from Buffer");
   auto fail = [&](Error error) -> Result<HeldBytes> {
     napi_delete_reference(env, held.reference);

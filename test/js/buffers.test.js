@@ -1,11 +1,15 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
+const fs = require('node:fs');
 const path = require('node:path');
 const argonite = require('../..');
 
-// A test-only build of the module that behaves as a host refusing external buffers.
+// A test-only build of the module that behaves as a host refusing external buffers. A copy of
+// the packed package (scripts/test-platforms.js) has no build/ and so no such module.
 const copyingPath = path.resolve(__dirname, '../../build/Test/argonite_copying.node');
+const packedCopy = !fs.existsSync(path.resolve(__dirname, '../../build')) &&
+  'a packed copy has no test-only build';
 
 const options = { memoryCost: 8, timeCost: 1, salt: Buffer.from('saltsalt') };
 
@@ -19,7 +23,7 @@ test('raw results are Buffers of the requested length', async () => {
   }
 });
 
-test('where external buffers are refused, a copy holds the same bytes', async () => {
+test('where external buffers are refused, a copy holds the same bytes', { skip: packedCopy }, async () => {
   const copying = require(copyingPath);
   for (const outputLen of [4, 64, 4096]) {
     const expected = argonite.hashRawSync('pw', { ...options, outputLen });
