@@ -4,8 +4,10 @@
 // the packed tarball in its runtime with nothing else installed. Runtimes come from npm into
 // .cache/runtimes (scripts/runtimes.js); other architectures run under qemu-user, Windows under
 // wine64. Each part is timed; the closing table gives each runtime's summary line.
-//   node scripts/test-platforms.js [--only PART[,PART]] [--list]
-// Parts: js-<runtime> (the suites in that runtime), packed (the tarball in every runtime).
+//   node scripts/test-platforms.js [--fast | --emulated] [--only PART[,PART]] [--list]
+// Parts: js-<runtime> (the suites in that runtime), packed-x64 and packed-emulated (the tarball
+// in each runtime). --fast: the x64 runtimes (npm test); --emulated: the rest (npm run
+// test:platforms), which first builds every target's prebuilt binary.
 const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
@@ -90,12 +92,15 @@ function summary(output) {
 
 // A copy of the package as npm packs it, plus the suites: the loader finds no build/ there and
 // takes the prebuilt binary of the target it runs on.
-let packed = null;
-function pack() {
-  if (packed) return packed;
+const packed = new Map();
+function pack(targets) {
+  const key = targets.join(',');
+  if (packed.has(key)) return packed.get(key);
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'argonite-platforms-'));
   process.on('exit', () => fs.rmSync(work, { recursive: true, force: true }));
-  const result = run('npm', ['pack', '--json', '--pack-destination', work]);
+  // The package's check before packing looks at these targets' binaries only.
+  const result = run('npm', ['pack', '--json', '--pack-destination', work],
+    { env: { ARGONITE_PACK_TARGETS: targets.join(',') } });
   if (result.status !== 0) throw new Error(`npm pack failed:\n${result.output}`);
   const [{ filename }] = JSON.parse(result.output.slice(result.output.indexOf('[')));
   const tarball = path.join(work, filename);
@@ -113,8 +118,8 @@ function pack() {
   const app = path.join(work, 'app');
   unpack(path.join(app, 'node_modules', 'argonite'));
   fs.copyFileSync(path.join(root, 'test', 'platforms', 'smoke.cjs'), path.join(app, 'smoke.cjs'));
-  packed = { stage, app, filename };
-  return packed;
+  packed.set(key, { stage, app, filename });
+  return packed.get(key);
 }
 
 function jsPart(name, files, where) {
@@ -124,7 +129,7 @@ function jsPart(name, files, where) {
       const runtime = ensure(name);
       const how = launcher(runtime);
       if (runtime.target === 'win32-x64') wineReady();
-      const cwd = where === 'stage' ? pack().stage : root;
+      const cwd = where === 'stage' ? pack(require('./targets.json')).stage : root;
       const list = (files ?? allJs()).map((f) => path.join('test', 'js', f));
       let results;
       if (name === 'bun') {
@@ -161,13 +166,11 @@ function referenceRaw() {
   return cli.status === 0 ? cli.stdout.trim() : null;
 }
 
-const packedRuntimes = ['node18', 'node20', 'node22', 'node24', 'bun', 'deno', 'node20-arm64', 'node22-arm64',
-  'node20-arm', 'node22-win', 'node22-win:renamed'];
-
-const packedPart = {
-  name: 'packed',
+const packedPart = (name, packedRuntimes) => ({
+  name,
   run() {
-    const { app, filename } = pack();
+    const targets = [...new Set(packedRuntimes.map((entry) => ensure(entry.split(':')[0]).target))];
+    const { app, filename } = pack(targets.length === 1 ? targets : require('./targets.json'));
     const expected = referenceRaw();
     const lines = [];
     let ok = true;
@@ -199,23 +202,37 @@ const packedPart = {
     }
     return { ok, line: `${filename}, reference bytes ${expected ?? '(no argon2 tool)'}\n    ${lines.join('\n    ')}`, output };
   },
+});
+
+const prebuildAll = {
+  name: 'prebuild-all',
+  run() {
+    const result = run(process.execPath, [path.join(root, 'scripts', 'prebuild.js'), '--all'], { timeout: 30 * MINUTES });
+    const checks = result.output.split('\n').filter((l) => /^prebuild \S+: /.test(l));
+    return { ok: result.status === 0, line: `\n    ${checks.join('\n    ')}`, output: result.output };
+  },
 };
 
-const parts = [
+const fast = [
   jsPart('node18'), jsPart('node20'), jsPart('node22'), jsPart('node24'), jsPart('bun'), jsPart('deno', CORE),
+  packedPart('packed-x64', ['node18', 'node20', 'node22', 'node24', 'bun', 'deno']),
+];
+const emulated = [
+  prebuildAll,
   jsPart('node20-arm64', CORE, 'stage'), jsPart('node22-arm64', CORE, 'stage'), jsPart('node20-arm', CORE, 'stage'),
   jsPart('node22-win', CORE, 'stage'),
-  packedPart,
+  packedPart('packed-emulated', ['node20-arm64', 'node22-arm64', 'node20-arm', 'node22-win', 'node22-win:renamed']),
 ];
 
 if (require.main === module) {
   const argv = process.argv.slice(2);
+  const parts = argv.includes('--fast') ? fast : argv.includes('--emulated') ? emulated : [...fast, ...emulated];
+  const onlyAt = argv.indexOf('--only');
+  const only = onlyAt >= 0 ? new Set(argv[onlyAt + 1].split(',')) : null;
   if (argv.includes('--list')) {
     for (const part of parts) console.log(part.name);
     process.exit(0);
   }
-  const onlyAt = argv.indexOf('--only');
-  const only = onlyAt >= 0 ? new Set(argv[onlyAt + 1].split(',')) : null;
   const table = [];
   let failed = 0;
   for (const part of parts) {

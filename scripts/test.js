@@ -23,6 +23,9 @@ const suites = [
   // 32-bit ARM hard-float: cross build, native tests under qemu-arm. Needs the cross toolchain
   // (scripts/test-armhf.sh --install); CI always has it.
   { name: 'armhf', run: () => ['bash', ['scripts/test-armhf.sh']], needs: 'arm-linux-gnueabihf-g++' },
+  // The suites in Node 18-24, Bun and Deno, and the packed linux-x64 binary in each (runtimes
+  // from npm into .cache/runtimes). The emulated targets: npm run test:platforms.
+  { name: 'runtimes', run: () => ['node', ['scripts/test-platforms.js', '--fast']] },
 ];
 
 function installed(command) {
