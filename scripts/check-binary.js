@@ -67,15 +67,17 @@ function checkPe(target, file) {
   const lines = [];
   const failures = [];
   const dump = tool(target, 'objdump', ['-p', file]);
-  // Import and delay-import tables list their DLLs the same way; split them apart.
-  const delayAt = dump.search(/delay import/i);
-  const dllsIn = (text) => [...text.matchAll(/DLL Name: (\S+)/g)].map((m) => m[1]);
-  const imports = dllsIn(delayAt >= 0 ? dump.slice(0, delayAt) : dump);
-  const delayed = delayAt >= 0 ? dllsIn(dump.slice(delayAt)) : [];
+  const importTables = dump.slice(dump.indexOf('The Import Tables'), dump.indexOf('The Export Tables'));
+  const imports = [...importTables.matchAll(/DLL Name: (\S+)/g)].map((m) => m[1]);
   lines.push(`imports ${imports.join(', ')}`);
-  lines.push(`delay-loads ${delayed.join(', ') || '(none)'}`);
   for (const dll of imports) if (!PE_DLLS.test(dll)) failures.push(`imports ${dll}`);
-  if (delayed.join() !== 'node.exe') failures.push(`delay-loads ${delayed.join(', ') || 'nothing'}, not node.exe`);
+  // GNU ld leaves the header's delay-import directory empty: the descriptors that dlltool's
+  // delay library brings name the DLL in the data, read by __delayLoadHelper2 at run time.
+  const data = require('node:fs').readFileSync(file).toString('latin1');
+  const delayed = /\0(node\.exe)\0/i.exec(data)?.[1];
+  lines.push(`delay-loads ${delayed ?? '(nothing)'} (Node-API)`);
+  if (!delayed) failures.push('names no node.exe for its delay-loaded Node-API imports');
+  if (!data.includes('\0napi_create_function\0')) failures.push('has no delay-load name for napi_create_function');
 
   const table = dump.match(/\[Ordinal\/Name Pointer\] Table\n((?:\s+\[\s*\d+\].*\n)*)/);
   const exported = table ? [...table[1].matchAll(/\]\s+(\S+)/g)].map((m) => m[1]) : [];

@@ -90,6 +90,16 @@ function summary(output) {
   return { pass: 0, fail: 1, skip: 0, line: 'no summary found' };
 }
 
+// The failed tests of a TAP run with what they say, else the end of the output.
+function failureText(output) {
+  const lines = output.split('\n');
+  const blocks = [];
+  lines.forEach((line, i) => {
+    if (/^\s*not ok /.test(line)) blocks.push(lines.slice(i, i + 40).join('\n'));
+  });
+  return blocks.length ? blocks.join('\n') : lines.slice(-400).join('\n');
+}
+
 // A copy of the package as npm packs it, plus the suites: the loader finds no build/ there and
 // takes the prebuilt binary of the target it runs on.
 const packed = new Map();
@@ -248,7 +258,7 @@ if (require.main === module) {
     const seconds = ((Date.now() - started) / 1000).toFixed(1);
     if (!result.ok) {
       failed++;
-      console.log(result.output.split('\n').slice(-400).join('\n'));
+      console.log(failureText(result.output));
     }
     console.log(`${part.name}: ${result.ok ? 'ok' : 'FAILED'} in ${seconds} s: ${result.line}`);
     table.push(`${result.ok ? 'ok    ' : 'FAILED'} ${part.name.padEnd(18)} ${seconds.padStart(6)} s  ${result.line}`);
