@@ -16,3 +16,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 
 set(CMAKE_CROSSCOMPILING_EMULATOR /usr/lib/wine/wine64)
+
+# Test programs carry their C++ runtime and winpthreads, as the addon does: nothing to find
+# beside them under wine.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")

@@ -223,12 +223,22 @@ const prebuildAll = {
   },
 };
 
+const nativeWin64 = {
+  name: 'native-win64',
+  run() {
+    const result = run('bash', [path.join(root, 'scripts', 'test-win64.sh')], { timeout: 30 * MINUTES });
+    const lines = result.output.split('\n').filter((l) => /^\[(==========|  PASSED  |  FAILED  |  SKIPPED  )\] \d+ tests?/.test(l));
+    return { ok: result.status === 0, line: lines.join('; ') || 'no summary', output: result.output };
+  },
+};
+
 const fast = [
   jsPart('node18'), jsPart('node20'), jsPart('node22'), jsPart('node24'), jsPart('bun'), jsPart('deno', CORE),
   packedPart('packed-x64', ['node18', 'node20', 'node22', 'node24', 'bun', 'deno']),
 ];
 const emulated = [
   prebuildAll,
+  nativeWin64,
   jsPart('node20-arm64', CORE, 'stage'), jsPart('node22-arm64', CORE, 'stage'), jsPart('node20-arm', CORE, 'stage'),
   jsPart('node22-win', CORE, 'stage'),
   packedPart('packed-emulated', ['node20-arm64', 'node22-arm64', 'node20-arm', 'node22-win', 'node22-win:renamed']),
