@@ -9,19 +9,17 @@ const { seedFromEnv } = require('./fixtures/random');
 // Resident memory under the address sanitizer includes its quarantine of freed memory.
 const underAsan = process.env.ARGONITE_UNDER_ASAN === '1';
 
-// Seen in Bun 1.5: every call settles rightly, but its scheduling lets fewer than 1,000 of the
-// aborts land before their call settles, so the count below says nothing there.
-const inBun = process.versions.bun ? 'Bun schedules async work its own way' : false;
-
-test('2,000 concurrent hash/hashRaw/verify calls, a third aborted, each settle once and rightly', { skip: inBun }, () => {
+test('2,000 concurrent hash/hashRaw/verify calls, a third aborted, each settle once and rightly', () => {
   const seed = seedFromEnv();
   const summary = runChild('load_mixed.js', {
     flags: ['--expose-gc'], args: [String(seed), '2000', '3'],
   });
   console.log(`load (seed ${seed}): ${JSON.stringify(summary)}`);
   assert.equal(summary.calls, 6000);
-  // Aborts that came after the Promise had settled are not counted: most come before.
-  assert.ok(summary.cancelled > 1000, `only ${summary.cancelled} aborted calls were cancelled`);
+  // Aborts that came after the Promise had settled are not counted; those made before the
+  // event loop could settle anything (about half of them) always are.
+  assert.ok(summary.early > 500, JSON.stringify(summary));
+  assert.ok(summary.cancelled >= summary.early, `only ${summary.cancelled} of ${summary.early} early aborts cancelled`);
   if (!underAsan) {
     const retained = summary.after - summary.baseline;
     assert.ok(retained < 48 * 2 ** 20, `resident memory stayed ${retained} bytes above baseline`);
