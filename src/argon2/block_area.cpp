@@ -1,11 +1,10 @@
 #include "argon2/block_area.h"
 
 #include <mimalloc.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstdint>
 
+#include "base/system.h"
 #include "base/wipe.h"
 
 namespace argonite {
@@ -14,14 +13,6 @@ namespace {
 // Areas of at least one huge page start on a huge-page boundary and ask for transparent huge
 // pages: a 19 MiB area then faults in about ten times instead of about five thousand.
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
-
-std::size_t pageSize() {
-  static const std::size_t size = [] {
-    const long page = sysconf(_SC_PAGESIZE);
-    return page > 0 ? static_cast<std::size_t>(page) : std::size_t{4096};
-  }();
-  return size;
-}
 
 // Wipes by handing whole pages back to the kernel: they read as zero afterwards and leave the
 // resident set at once, which costs less than writing megabytes of zeros. The first page and
@@ -37,7 +28,7 @@ void discard(void* memory, std::size_t bytes, std::size_t granule) {
     return;
   }
   unsigned char* const to = start + bytes - tail;
-  if (madvise(start + head, static_cast<std::size_t>(to - start) - head, MADV_DONTNEED) != 0) {
+  if (!discardPages(start + head, static_cast<std::size_t>(to - start) - head)) {
     wipe(memory, bytes);
     return;
   }
@@ -53,7 +44,7 @@ BlockArea allocateBlockArea(std::size_t bytes) {
   if (memory == nullptr) return {};
   // Advice only: without THP the area still works, with small pages. The huge page that
   // holds the tail may reach past the object into the allocator's own mapping.
-  if (huge) madvise(memory, (bytes + kHugePage - 1) / kHugePage * kHugePage, MADV_HUGEPAGE);
+  adviseBlockArea(memory, huge ? (bytes + kHugePage - 1) / kHugePage * kHugePage : bytes, huge);
   return BlockArea{static_cast<Block*>(memory), bytes, false};
 }
 
@@ -61,7 +52,7 @@ void freeBlockArea(const BlockArea& area) {
   if (area.blocks == nullptr) return;
   // The blocks derive from the password; mimalloc may hand this memory to the next caller.
   if (area.written)
-    discard(area.blocks, area.bytes, area.bytes >= kHugePage ? kHugePage : pageSize());
+    discard(area.blocks, area.bytes, area.bytes >= kHugePage ? kHugePage : systemPageSize());
   mi_free(area.blocks);
 }
 

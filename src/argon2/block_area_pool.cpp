@@ -5,7 +5,7 @@
 #include <mutex>
 #include <new>
 
-#include "base/memory_limit.h"
+#include "argon2/block_budget.h"
 #include "base/wipe.h"
 
 namespace argonite {
@@ -18,11 +18,10 @@ struct PooledArea {
   Clock::time_point since;
 };
 
-// What the pool may hold at once: 512 MiB, or an eighth of RAM and swap if that is less.
+// What the pool may hold at once: 512 MiB, or an eighth of the memory limit if that is less.
 std::size_t pooledBytesLimit() {
-  static const std::size_t limit = static_cast<std::size_t>(
-      std::min<std::uint64_t>(std::uint64_t{512} << 20, machineMemoryBytes() / 8));
-  return limit;
+  return static_cast<std::size_t>(
+      std::min<std::uint64_t>(std::uint64_t{512} << 20, blockMemoryLimit() / 8));
 }
 
 // Areas leave the pool under the lock but are wiped and freed after it: handing 19 MiB back
@@ -90,6 +89,11 @@ class Pool {
     return count_;
   }
 
+  std::size_t bytes() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return bytes_;
+  }
+
  private:
   void dropIdle(Clock::time_point pooledBefore, Victims& victims) {
     while (count_ > 0 && entries_[0].since <= pooledBefore) {
@@ -142,6 +146,10 @@ std::size_t releaseIdleBlockAreas(Clock::duration idle) {
 
 std::size_t pooledBlockAreaCount() {
   return pool().count();
+}
+
+std::size_t pooledBlockAreaBytes() {
+  return pool().bytes();
 }
 
 }  // namespace argonite

@@ -10,7 +10,7 @@ namespace argonite {
 // Areas of finished computations, kept resident for the next computation of the same size:
 // a fresh area costs a page fault and a page of zeros from the kernel per page, about a
 // fifth of a default-cost hash. Shared by all threads and bounded (kMaxPooledBlockAreas
-// areas, a share of the machine's memory). An area is wiped before it waits here, as it was
+// areas, a share of the memory limit). An area is wiped before it waits here, as it was
 // before it was freed: with one pass, early blocks would let a guess be checked for the cost
 // of a few blocks. It is handed back once idle for kBlockAreaIdleTime, by the next call here
 // or by whoever calls releaseIdleBlockAreas (the addon does, from a timer), so memory comes
@@ -34,5 +34,6 @@ void poolBlockArea(const BlockArea& area);
 std::size_t releaseIdleBlockAreas(std::chrono::steady_clock::duration idle);
 
 std::size_t pooledBlockAreaCount();
+std::size_t pooledBlockAreaBytes();
 
 }  // namespace argonite

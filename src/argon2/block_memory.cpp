@@ -2,9 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "argon2/block_area_pool.h"
-#include "base/memory_limit.h"
+#include "argon2/block_budget.h"
 
 namespace argonite {
 
@@ -14,10 +15,11 @@ bool blockAreaFits(std::uint64_t blocks, std::uint64_t maxObjectBytes, std::uint
 }
 
 bool BlockMemory::allocate(std::uint64_t blocks) {
-  if (!blockAreaFits(blocks, static_cast<std::uint64_t>(PTRDIFF_MAX), machineMemoryBytes())) {
-    return false;
-  }
+  // The memory limit is the budget's to judge, beside the other calls running.
+  if (!blockAreaFits(blocks, static_cast<std::uint64_t>(PTRDIFF_MAX), UINT64_MAX)) return false;
   const std::size_t bytes = static_cast<std::size_t>(blocks * kBlockBytes);
+  if (!reserveBlockMemory(bytes)) return false;
+  reserved_ = bytes;
   area_ = takePooledBlockArea(bytes);
   if (area_.blocks == nullptr) {
     makeRoomForBlockArea(bytes);
@@ -28,11 +30,15 @@ bool BlockMemory::allocate(std::uint64_t blocks) {
     releaseIdleBlockAreas({});
     area_ = allocateBlockArea(bytes);
   }
-  return area_.blocks != nullptr;
+  if (area_.blocks != nullptr) return true;
+  releaseBlockMemory(std::exchange(reserved_, 0));
+  return false;
 }
 
 BlockMemory::~BlockMemory() {
+  // Pooled first: until the reservation goes, the area counts twice, never not at all.
   poolBlockArea(area_);
+  if (reserved_ != 0) releaseBlockMemory(reserved_);
 }
 
 }  // namespace argonite

@@ -8,7 +8,7 @@
 namespace argonite {
 
 // Whether `blocks` blocks can be one object: their bytes (in 64 bits, no wrap) must not exceed
-// the largest object the platform addresses, nor what RAM and swap together could back.
+// the largest object the platform addresses, nor `backingBytes`.
 bool blockAreaFits(std::uint64_t blocks, std::uint64_t maxObjectBytes, std::uint64_t backingBytes);
 
 // The block memory of one call: a pooled area of the right size if there is one, else a new
@@ -20,8 +20,9 @@ class BlockMemory {
   BlockMemory& operator=(const BlockMemory&) = delete;
   ~BlockMemory();
 
-  // False when the memory cannot be had: too large for the platform or the machine, or the
-  // allocation failed even with the pool emptied.
+  // False when the memory cannot be had: too large for the platform or the memory limit
+  // (block_budget.h; this may wait for other calls first), or the allocation failed even
+  // with the pool emptied.
   [[nodiscard]] bool allocate(std::uint64_t blocks);
 
   Block* blocks() const { return area_.blocks; }
@@ -30,6 +31,7 @@ class BlockMemory {
 
  private:
   BlockArea area_;
+  std::uint64_t reserved_ = 0;
 };
 
 }  // namespace argonite

@@ -2,10 +2,7 @@
 
 #include <cstddef>
 
-#if defined(__arm__)
-#include <asm/hwcap.h>
-#include <sys/auxv.h>
-#endif
+#include "base/system.h"
 
 namespace argonite {
 namespace {
@@ -22,12 +19,12 @@ bool hasAvx512() { return __builtin_cpu_supports("avx512f"); }
 #endif
 
 #if defined(__arm__)
-// Debian's armhf baseline (armv7 with VFPv3-D16) does not promise NEON.
-bool hasNeon() { return (getauxval(AT_HWCAP) & HWCAP_NEON) != 0; }
+// Optional on 32-bit ARM (Debian's armhf baseline lacks it); the operating system tells.
+bool hasNeon() { return systemHasArmNeon(); }
 #endif
 
 // In order of preference, lowest first. A SIMD kernel adds its entry here with a CPU test
-// (cpuid builtins on x86, getauxval(AT_HWCAP) on ARM).
+// (cpuid builtins on x86, src/base/system.h on ARM).
 constexpr Candidate kCandidates[] = {
     {{"portable", fillBlockPortable}, nullptr},
 #if defined(__x86_64__) || defined(__i386__)

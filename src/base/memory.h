@@ -16,12 +16,14 @@
 #include <string_view>
 #include <utility>
 
-#include "base/memory_limit.h"
 #include "base/wipe.h"
 
 namespace argonite {
 
 using ByteView = std::span<const std::uint8_t>;
+
+// Whether `bytes` fit under the process's memory limit (src/base/system.h) at all.
+bool fitsMemoryLimit(std::uint64_t bytes) noexcept;
 
 template <class T>
 struct MiAllocator {
@@ -90,7 +92,7 @@ class Bytes {
     reset();
     if (size == 0) return true;
     if (size > static_cast<std::uint64_t>(PTRDIFF_MAX)) return false;
-    if (size >= kLargeAllocation && size > machineMemoryBytes()) return false;
+    if (size >= kLargeAllocation && !fitsMemoryLimit(size)) return false;
     data_ = static_cast<std::uint8_t*>(mi_malloc(static_cast<std::size_t>(size)));
     if (data_ == nullptr) return false;
     size_ = static_cast<std::size_t>(size);
@@ -130,7 +132,7 @@ class Bytes {
   bool empty() const noexcept { return size_ == 0; }
 
  private:
-  // Below this, asking the kernel for the machine's memory costs more than it could save.
+  // Below this, reading the memory limit costs more than it could save.
   static constexpr std::uint64_t kLargeAllocation = std::uint64_t{1} << 26;
 
   std::uint8_t* data_ = nullptr;

@@ -1,7 +1,7 @@
 // Random salts: 16 random bytes, encoded.
 #include "hashing/random_salt.h"
 
-#include "hashing/random_source.h"
+#include "base/system.h"
 #include "phc/b64.h"
 
 namespace argonite {

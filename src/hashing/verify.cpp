@@ -72,7 +72,8 @@ std::optional<Argon2Variant> variantOf(std::string_view identifier) {
 }
 
 std::optional<std::uint32_t> versionOf(std::optional<std::uint32_t> stored) {
-  if (!stored) return kArgon2Version13;
+  // Strings without a version were written before version 0x13 existed.
+  if (!stored) return kArgon2Version10;
   if (*stored == kArgon2Version10 || *stored == kArgon2Version13) return *stored;
   return std::nullopt;
 }

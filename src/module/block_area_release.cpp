@@ -64,14 +64,17 @@ void finalizeTimer(napi_env env, void* data, void*) {
   miDelete(timer);
 }
 
-void releaseAtTeardown(void*) {
+void releaseAtTeardown(void* /* the load's napi_env */) {
   releaseIdleBlockAreas({});
 }
 
 }  // namespace
 
 void prepareBlockAreaRelease(napi_env env) {
-  napi_add_env_cleanup_hook(env, releaseAtTeardown, nullptr);
+  // Node refuses a hook registered twice with the same argument, and a second load into the
+  // same environment (the require cache cleared) registers again: each load's own napi_env
+  // tells them apart.
+  napi_add_env_cleanup_hook(env, releaseAtTeardown, env);
   // A failed registration step has thrown; that exception must reach the loader unchanged.
   bool pending = false;
   if (napi_is_exception_pending(env, &pending) != napi_ok || pending) return;

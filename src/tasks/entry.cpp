@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "base/system.h"
 #include "module/block_area_release.h"
 #include "tasks/export_table.h"
 #include "module/js_error.h"
@@ -68,6 +69,8 @@ void registerClasses(napi_env env, napi_value exports) {
 }  // namespace argonite
 
 extern "C" NAPI_MODULE_EXPORT napi_value napi_register_module_v1(napi_env env, napi_value exports) {
+  // Whichever environment loads first may be the first to go; the code must outlive it.
+  argonite::pinModule();
   argonite::passGate();
   argonite::registerExports(env, exports);
   argonite::registerClasses(env, exports);

@@ -22,7 +22,6 @@ test('inspect reads what verify uses', async (t) => {
   const readable = [
     ['a string as written', base, INFO],
     ['the same as bytes', Buffer.from(base), INFO],
-    ['no version field', base.replace('$v=19', ''), INFO],
     ['the last of two m', withParams('m=4096,m=8,t=1,p=1'), INFO],
     ['no parameter string: the defaults', defaults.replace('$m=19456,t=2,p=1', ''),
       { ...INFO, memoryCost: 19456, timeCost: 2 }],

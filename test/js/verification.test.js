@@ -14,6 +14,10 @@ const withParams = (params) => `$argon2id$v=19$${params}$${SALT_FIELD}$${HASH_FI
 const DEFAULTS_HASH = 'aspjTt8Dpt/J9KrhRn/w5gg+4PHyMuTiVNEl03PyDGI';
 // `echo -n password | argon2 saltsalt -i -t 1 -k 16 -p 2 -l 16 -v 10 -e`.
 const ARGON2I_V10 = '$argon2i$v=16$m=16,t=1,p=2$c2FsdHNhbHQ$uAFNC2Vu4cqA74Hms4KhxA';
+// BASE and DEFAULTS_HASH again as version 0x10: `... argon2 saltsalt -id -t 1 -k 8 -v 10 -e`, and
+// with `-t 2 -k 19456`.
+const HASH_FIELD_V10 = 'jhO1b21S2VsTVfxwNW9w3uIs5recR8IgIoW6optKYDI';
+const DEFAULTS_HASH_V10 = '5ToKHHiAVL0NCoQv4iNfmGBzansn95/e2omRWsArzkc';
 // `echo -n pässwörd | argon2 somesaltsomesalt -d -t 3 -k 32 -p 4 -l 64 -e`.
 const ARGON2D_64 = '$argon2d$v=19$m=32,t=3,p=4$c29tZXNhbHRzb21lc2FsdA$QkiU7H9tv2rC6pXh5IRC' +
   'A3d8CiihnmG7h+x82s8CwWpBFhSElGsoLVWkjOtrpZgcBz7o9et/ny04MdlbwLUEHA';
@@ -125,13 +129,13 @@ describe('what the stored string says', () => {
 
   test('missing fields take the defaults, and the last of repeated parameters wins', () => {
     const cases = [
-      ['no version means 19', `$argon2id$m=8,t=1,p=1$${SALT_FIELD}$${HASH_FIELD}`],
+      ['no version means 16', `$argon2id$m=8,t=1,p=1$${SALT_FIELD}$${HASH_FIELD_V10}`],
       ['parameters in another order', withParams('p=1,t=1,m=8')],
       ['m given twice', withParams('m=16,t=1,p=1,m=8')],
       ['keyid of 8 bytes', withParams('m=8,t=1,p=1,keyid=AAECAwQFBgc')],
       ['empty keyid', withParams('keyid=,m=8,t=1,p=1')],
       ['no parameter string: m=19456,t=2,p=1', `$argon2id$v=19$${SALT_FIELD}$${DEFAULTS_HASH}`],
-      ['no version nor parameters', `$argon2id$${SALT_FIELD}$${DEFAULTS_HASH}`],
+      ['no version nor parameters', `$argon2id$${SALT_FIELD}$${DEFAULTS_HASH_V10}`],
       ['only t given', `$argon2id$v=19$t=2$${SALT_FIELD}$${DEFAULTS_HASH}`],
       ['a parameter string of 127 bytes', withParams(`m=8,t=1,p=1${',m=8'.repeat(29)}`)],
     ];
@@ -139,6 +143,21 @@ describe('what the stored string says', () => {
       assert.equal(verifySync(stored, 'password'), true, `${name}: ${stored}`);
     }
     assert.equal(verifySync(withParams('m=8,t=1,p=1,m=16'), 'password'), false);
+  });
+
+  test('a string without a version is version 16, as its writers meant it', () => {
+    // The reference implementation's own known answers, from before and after version 19.
+    const cases = [
+      ['$argon2i$m=65536,t=2,p=1$c29tZXNhbHQ$9sTbSlTio3Biev89thdrlKKiCaYsjjYVJxGAL3swxpQ', true],
+      ['$argon2i$v=16$m=65536,t=2,p=1$c29tZXNhbHQ$9sTbSlTio3Biev89thdrlKKiCaYsjjYVJxGAL3swxpQ', true],
+      ['$argon2i$v=19$m=65536,t=2,p=1$c29tZXNhbHQ$wWKIMhR9lyDFvRz9YTZweHKfbftvj+qf+YFY4NeBbtA', true],
+      // A version 19 hash with its version taken away no longer matches.
+      ['$argon2i$m=65536,t=2,p=1$c29tZXNhbHQ$wWKIMhR9lyDFvRz9YTZweHKfbftvj+qf+YFY4NeBbtA', false],
+      [`$argon2id$m=8,t=1,p=1$${SALT_FIELD}$${HASH_FIELD}`, false],
+    ];
+    for (const [stored, expected] of cases) {
+      assert.equal(verifySync(stored, 'password'), expected, stored);
+    }
   });
 
   test('associated data enters the computation, a key identifier does not', () => {

@@ -59,7 +59,9 @@ ByteVector oracle(const Case& c) {
   context.t_cost = c.t;
   context.m_cost = c.m;
   context.lanes = c.p;
-  context.threads = c.p;  // the reference may use threads; ours never does
+  // One thread: the result is the same, and under qemu-arm each thread the reference starts
+  // leaves memory behind in the emulator, which the memory limit then counts.
+  context.threads = 1;
   context.version = c.version;
   context.flags = ARGON2_DEFAULT_FLAGS;
   const int rc = argon2_ctx(&context, static_cast<argon2_type>(c.variant));

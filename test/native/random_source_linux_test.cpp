@@ -1,4 +1,4 @@
-#include "hashing/random_source.h"
+#include "base/system_linux.h"
 
 #include <gtest/gtest.h>
 #include <linux/filter.h>

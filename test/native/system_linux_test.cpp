@@ -1,0 +1,205 @@
+#include "base/system_linux.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "argon2/block_area.h"
+
+namespace argonite {
+namespace {
+
+// The VmFlags of every mapping of /proc/self/smaps that overlaps [start, end).
+std::vector<std::string> vmFlagsOver(std::uintptr_t start, std::uintptr_t end) {
+  std::ifstream smaps("/proc/self/smaps");
+  std::vector<std::string> flags;
+  std::string line;
+  bool overlapping = false;
+  while (std::getline(smaps, line)) {
+    unsigned long from = 0, to = 0;
+    char dash = 0;
+    std::istringstream fields(line);
+    if (fields >> std::hex >> from >> dash >> to && dash == '-' && line.find(':') > 8) {
+      overlapping = from < end && to > start;
+    } else if (overlapping && line.rfind("VmFlags:", 0) == 0) {
+      flags.push_back(line);
+    }
+  }
+  return flags;
+}
+
+// Whether advice given here shows in smaps at all: qemu's user mode accepts madvise and
+// drops it, and shows the emulator's own mappings.
+bool adviceShowsInSmaps() {
+  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  void* probe = mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (probe == MAP_FAILED) return false;
+  const auto start = reinterpret_cast<std::uintptr_t>(probe);
+  const bool shown = madvise(probe, page, MADV_DONTDUMP) == 0 &&
+                     vmFlagsOver(start, start + page).size() == 1 &&
+                     vmFlagsOver(start, start + page)[0].find(" dd") != std::string::npos;
+  munmap(probe, page);
+  return shown;
+}
+
+TEST(BlockAreaAdvice, AreasStayOutOfCoreDumpsAndLargeOnesAskForHugePages) {
+  if (!adviceShowsInSmaps()) GTEST_SKIP() << "madvise advice does not show in smaps here";
+  const struct {
+    std::size_t bytes;
+    bool huge;
+  } cases[] = {{1024, false}, {64 << 10, false}, {1 << 20, false}, {19 << 20, true}};
+  for (const auto& c : cases) {
+    const BlockArea area = allocateBlockArea(c.bytes);
+    ASSERT_NE(area.blocks, nullptr) << c.bytes;
+    const auto start = reinterpret_cast<std::uintptr_t>(area.blocks);
+    const std::vector<std::string> flags = vmFlagsOver(start, start + c.bytes);
+    ASSERT_FALSE(flags.empty()) << c.bytes;
+    for (const std::string& line : flags) {
+      EXPECT_NE(line.find(" dd"), std::string::npos) << c.bytes << ": " << line;
+      if (c.huge) {
+        EXPECT_NE(line.find(" hg"), std::string::npos) << c.bytes << ": " << line;
+      }
+    }
+    freeBlockArea(area);
+  }
+}
+
+// A made-up /proc and cgroup tree in a temporary directory.
+class CgroupFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/argonite-cgroup-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(root_); }
+
+  void write(const std::string& relative, const std::string& text) {
+    const std::filesystem::path path = root_ / relative;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+  }
+
+  // mountinfo lines for a v2 mount at <root>/unified and a v1 memory mount at <root>/memory,
+  // each with the mount root given.
+  void mounts(const std::string& v2Root, const std::string& v1Root) {
+    std::string text = "22 1 0:20 / / rw - ext4 /dev/vda rw\n";
+    if (!v2Root.empty()) {
+      text += "42 32 0:39 " + v2Root + " " + (root_ / "unified").string() +
+              " rw,relatime - cgroup2 cgroup2 rw\n";
+    }
+    if (!v1Root.empty()) {
+      text +=
+          "33 32 0:30 " + v1Root + " " + (root_ / "cpu").string() + " rw - cgroup cgroup rw,cpu\n";
+      text += "36 32 0:33 " + v1Root + " " + (root_ / "memory").string() +
+              " rw,relatime - cgroup cgroup rw,memory\n";
+    }
+    write("mountinfo", text);
+  }
+
+  MemoryLimit limit(const std::string& selfCgroup) {
+    write("self_cgroup", selfCgroup);
+    return cgroupMemoryLimit((root_ / "self_cgroup").c_str(), (root_ / "mountinfo").c_str());
+  }
+
+  std::filesystem::path root_;
+};
+
+constexpr std::uint64_t kMiB = 1 << 20;
+
+TEST_F(CgroupFiles, V2TheTightestLimitAlongThePathCountsLessReclaimableCache) {
+  mounts("/", "");
+  write("unified/memory.stat", "anon 1\n");  // the root: no memory.max
+  write("unified/app/memory.max", std::to_string(1024 * kMiB) + "\n");
+  write("unified/app/memory.current", std::to_string(900 * kMiB) + "\n");
+  write("unified/app/memory.stat",
+        "anon 1\nfile 400\ninactive_file " + std::to_string(300 * kMiB) + "\nactive_file 5\n");
+  write("unified/app/web/memory.max", "max\n");
+  write("unified/app/web/memory.current", std::to_string(100 * kMiB) + "\n");
+  const MemoryLimit got = limit("0::/app/web\n");
+  EXPECT_EQ(got.bytes, 1024 * kMiB);
+  EXPECT_EQ(got.room, (1024 - 600) * kMiB);
+}
+
+TEST_F(CgroupFiles, V1MemoryAndMemorySwapLimitsBothBind) {
+  mounts("", "/");
+  write("memory/memory.limit_in_bytes", "9223372036854771712\n");
+  write("memory/docker/memory.limit_in_bytes", std::to_string(2048 * kMiB) + "\n");
+  write("memory/docker/memory.usage_in_bytes", std::to_string(100 * kMiB) + "\n");
+  write("memory/docker/c1/memory.limit_in_bytes", std::to_string(4096 * kMiB) + "\n");
+  write("memory/docker/c1/memory.usage_in_bytes", std::to_string(100 * kMiB) + "\n");
+  write("memory/docker/c1/memory.memsw.limit_in_bytes", std::to_string(1536 * kMiB) + "\n");
+  write("memory/docker/c1/memory.memsw.usage_in_bytes", std::to_string(600 * kMiB) + "\n");
+  write("memory/docker/c1/memory.stat",
+        "cache 9\ntotal_inactive_file " + std::to_string(50 * kMiB) + "\n");
+  const MemoryLimit got = limit("12:cpu,cpuacct:/docker/c1\n4:memory:/docker/c1\n0::/\n");
+  EXPECT_EQ(got.bytes, 1536 * kMiB);
+  EXPECT_EQ(got.room, (1536 - 550) * kMiB);
+}
+
+TEST_F(CgroupFiles, AContainersOwnMountRootIsItsCgroup) {
+  // Without a cgroup namespace: /proc/self/cgroup names the host's path, the mount is rooted
+  // at it, and the files sit at the mount point itself.
+  mounts("/kubepods/pod1", "");
+  write("unified/memory.max", std::to_string(512 * kMiB) + "\n");
+  write("unified/memory.current", std::to_string(12 * kMiB) + "\n");
+  const MemoryLimit got = limit("0::/kubepods/pod1\n");
+  EXPECT_EQ(got.bytes, 512 * kMiB);
+  EXPECT_EQ(got.room, 500 * kMiB);
+}
+
+TEST_F(CgroupFiles, NoLimitWhereNothingIsReadable) {
+  const struct {
+    const char* name;
+    std::string v2Root, v1Root, self;
+  } cases[] = {
+      {"no cgroup mounts", "", "", "0::/app\n"},
+      {"v2 without a memory.max", "/", "", "0::/app\n"},
+      {"v1 without the memory controller in the process's list", "", "/", "3:cpu:/app\n"},
+      {"an empty /proc/self/cgroup", "/", "/", ""},
+  };
+  for (const auto& c : cases) {
+    mounts(c.v2Root, c.v1Root);
+    const MemoryLimit got = limit(c.self);
+    EXPECT_EQ(got.bytes, UINT64_MAX) << c.name;
+    EXPECT_EQ(got.room, UINT64_MAX) << c.name;
+  }
+}
+
+TEST(MemoryLimit, TheProcessLimitIncludesItsAddressSpaceLimit) {
+  const MemoryLimit unlimited = readMemoryLimit();
+  ASSERT_LT(unlimited.bytes, UINT64_MAX);  // RAM and swap at least
+  EXPECT_LE(unlimited.room, unlimited.bytes);
+  // In a child: the limit binds the whole process, test runner included. 2 GiB: below what
+  // a 32-bit process can address.
+  constexpr int kNotInForce = 3;
+  const pid_t child = fork();
+  if (child == 0) {
+    const rlimit limit{std::uint64_t{2} << 30, std::uint64_t{2} << 30};
+    rlimit now{};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(2);
+    // qemu's user mode accepts the call and keeps the limit to itself.
+    if (getrlimit(RLIMIT_AS, &now) != 0 || now.rlim_cur != limit.rlim_cur) _exit(kNotInForce);
+    const MemoryLimit got = readMemoryLimit();
+    _exit(got.bytes == limit.rlim_cur && got.room < limit.rlim_cur ? 0 : 1);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  if (WEXITSTATUS(status) == kNotInForce) GTEST_SKIP() << "RLIMIT_AS is not in force here";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+}  // namespace argonite
