@@ -3,6 +3,7 @@
 // The argonite command line: hash, verify, calibrate, bench.
 const { parseArgs } = require('node:util');
 const { spawnSync } = require('node:child_process');
+const { StringDecoder } = require('node:string_decoder');
 const fs = require('node:fs');
 const path = require('node:path');
 
@@ -18,8 +19,14 @@ Commands:
   calibrate   find options that hash in about a target time on this machine
   bench       run the benchmark against other Argon2 packages (source checkout)
 
+  --version   print the version of argonite
+  --help      this help
+
 The password is read from the terminal without echo, or from standard input when that is
-not a terminal (one trailing newline is dropped). Run "argonite <command> --help" for more.
+not a terminal (one trailing newline is dropped); an empty password is refused. A secret
+(pepper) never goes on the command line, where other users see it in the process list:
+hash and verify read it from a file (--secret-file) or from an environment variable they
+are given the name of (--secret-env). Run "argonite <command> --help" for more.
 `,
   hash: `Usage: argonite hash [options]
 
@@ -32,6 +39,8 @@ Prints the PHC string of the password.
   -a, --algorithm <name>      argon2id, argon2i or argon2d (default argon2id)
       --argon2-version <n>    19 or 16 (default 19)
       --salt <base64>         a fixed salt of 8 to 48 bytes (default: 16 random bytes)
+      --secret-file <path>    the secret (pepper) from this file, one trailing newline dropped
+      --secret-env <name>     the secret from the environment variable of this name
   -h, --help                  this help
 `,
   verify: `Usage: argonite verify <phc> [options]
@@ -42,16 +51,21 @@ does not, 2 on an error (a string that does not parse, a cost above a limit).
       --max-memory-cost <KiB>   refuse a stored string with more memory (default 262144)
       --max-time-cost <n>       refuse a stored string with more passes (default 16)
       --max-parallelism <n>     refuse a stored string with more lanes (default 16)
+      --secret-file <path>      the secret (pepper) from this file, one trailing newline dropped
+      --secret-env <name>       the secret from the environment variable of this name
   -h, --help                    this help
 `,
   calibrate: `Usage: argonite calibrate [options]
 
 Measures this machine and prints, as JSON, options that hash in about the target time.
-Memory grows first, up to the maximum; then passes are added. Progress goes to stderr.
+Memory grows first, up to the maximum; then passes are added. Each step times several
+hashes and goes by their median; its progress line on stderr shows the median and the
+fastest and slowest sample.
 
       --target-ms <ms>          time one hash should take (default 250)
       --max-memory-cost <KiB>   the most memory to use (default 65536, 64 MiB)
   -p, --parallelism <n>         lanes (default 1)
+      --samples <n>             hashes timed per step (default 5)
   -h, --help                    this help
 `,
   bench: `Usage: argonite bench [-- arguments for the benchmark]
@@ -97,7 +111,8 @@ function readStdin() {
     process.stdin.on('end', () => {
       let bytes = Buffer.concat(chunks);
       if (bytes.at(-1) === 0x0a) bytes = bytes.subarray(0, bytes.at(-2) === 0x0d ? -2 : -1);
-      resolve(bytes);
+      if (bytes.length === 0) reject(new Error('no password given'));
+      else resolve(bytes);
     });
     process.stdin.on('error', reject);
   });
@@ -106,9 +121,12 @@ function readStdin() {
 // Reads a line from the terminal in raw mode, so nothing is echoed.
 function readHidden(prompt) {
   const input = process.stdin;
-  process.stderr.write(prompt);
+  // Echo goes off before the prompt shows: an answer typed as soon as it shows is not echoed.
   input.setRawMode(true);
+  process.stderr.write(prompt);
   input.resume();
+  // One decoder for the whole line: a character's bytes may come in separate reads.
+  const decoder = new StringDecoder('utf8');
   return new Promise((resolve, reject) => {
     let typed = [];
     const finish = (settle) => {
@@ -119,7 +137,8 @@ function readHidden(prompt) {
       settle();
     };
     function onData(chunk) {
-      for (const ch of chunk.toString('utf8')) {
+      for (const ch of decoder.write(chunk)) {
+        if ((ch === '\r' || ch === '\n') && typed.length === 0) return finish(() => reject(new Error('no password given')));
         if (ch === '\r' || ch === '\n') return finish(() => resolve(Buffer.from(typed.join(''))));
         if (ch === '\u0003') return finish(() => reject(Object.assign(new Error('interrupted'), { exitCode: 130 })));
         if (ch === '\u0004' && typed.length === 0) return finish(() => reject(new Error('no password given')));
@@ -139,6 +158,30 @@ async function password({ confirm }) {
   return first;
 }
 
+const SECRET_FLAGS = { 'secret-file': { type: 'string' }, 'secret-env': { type: 'string' } };
+
+// The secret from the file or the variable the flags name, or undefined for none.
+function secret(values) {
+  const file = values['secret-file'];
+  const name = values['secret-env'];
+  if (file !== undefined && name !== undefined) throw new UsageError('give one of --secret-file and --secret-env');
+  if (file !== undefined) {
+    let bytes;
+    try {
+      bytes = fs.readFileSync(file);
+    } catch (error) {
+      throw new Error(`cannot read --secret-file ${file}: ${error.code ?? error.message}`);
+    }
+    if (bytes.at(-1) === 0x0a) bytes = bytes.subarray(0, bytes.at(-2) === 0x0d ? -2 : -1);
+    return bytes;
+  }
+  if (name !== undefined) {
+    if (!Object.hasOwn(process.env, name)) throw new Error(`the environment variable ${name} is not set`);
+    return Buffer.from(process.env[name]);
+  }
+  return undefined;
+}
+
 const ALGORITHMS = { argon2d: 0, argon2i: 1, argon2id: 2 };
 const VERSIONS = { 16: 0, 19: 1 };
 
@@ -151,6 +194,7 @@ async function hashCommand(args) {
     algorithm: { type: 'string', short: 'a' },
     'argon2-version': { type: 'string' },
     salt: { type: 'string' },
+    ...SECRET_FLAGS,
   });
   const options = {
     memoryCost: whole(values, 'memory-cost'),
@@ -170,9 +214,10 @@ async function hashCommand(args) {
     if (!/^[A-Za-z0-9+/]+={0,2}$/.test(values.salt)) throw new UsageError('--salt takes Base64');
     options.salt = Buffer.from(values.salt, 'base64');
   }
+  options.secret = secret(values);
   const { hash } = require('..');
-  const secret = await password({ confirm: true });
-  process.stdout.write(`${await hash(secret, options)}\n`);
+  const typed = await password({ confirm: true });
+  process.stdout.write(`${await hash(typed, options)}\n`);
   return 0;
 }
 
@@ -181,15 +226,17 @@ async function verifyCommand(args) {
     'max-memory-cost': { type: 'string' },
     'max-time-cost': { type: 'string' },
     'max-parallelism': { type: 'string' },
+    ...SECRET_FLAGS,
   }, 1);
   const limits = {
     maxMemoryCost: whole(values, 'max-memory-cost'),
     maxTimeCost: whole(values, 'max-time-cost'),
     maxParallelism: whole(values, 'max-parallelism'),
   };
+  const options = { secret: secret(values) };
   const { verifyWithLimits } = require('../tools');
-  const secret = await password({ confirm: false });
-  return (await verifyWithLimits(positionals[0], secret, limits)) ? 0 : 1;
+  const typed = await password({ confirm: false });
+  return (await verifyWithLimits(positionals[0], typed, limits, options)) ? 0 : 1;
 }
 
 async function calibrateCommand(args) {
@@ -197,6 +244,7 @@ async function calibrateCommand(args) {
     'target-ms': { type: 'string' },
     'max-memory-cost': { type: 'string' },
     parallelism: { type: 'string', short: 'p' },
+    samples: { type: 'string' },
   });
   const { calibrate } = require('../tools');
   const tty = process.stderr.isTTY;
@@ -204,8 +252,10 @@ async function calibrateCommand(args) {
     targetMs: whole(values, 'target-ms'),
     maxMemoryCost: whole(values, 'max-memory-cost'),
     parallelism: whole(values, 'parallelism'),
+    samples: whole(values, 'samples'),
     onProgress: (step) => {
-      const line = `measuring: m=${step.memoryCost} t=${step.timeCost} p=${step.parallelism}: ${step.ms.toFixed(1)} ms`;
+      const line = `measuring: m=${step.memoryCost} t=${step.timeCost} p=${step.parallelism}: ${step.ms.toFixed(1)} ms ` +
+        `(median of ${step.samples}, ${step.min.toFixed(1)} to ${step.max.toFixed(1)})`;
       process.stderr.write(tty ? `\r\x1b[K${line}` : `${line}\n`);
     },
   });
@@ -246,6 +296,10 @@ const COMMANDS = { hash: hashCommand, verify: verifyCommand, calibrate: calibrat
 
 async function main(argv) {
   const [command, ...args] = argv;
+  if (command === '--version') {
+    process.stdout.write(`${JSON.parse(fs.readFileSync(path.join(root, 'package.json'), 'utf8')).version}\n`);
+    return 0;
+  }
   if (command === undefined || command === '--help' || command === '-h' || command === 'help') {
     process.stdout.write(HELP.main);
     return command === undefined ? EXIT_ERROR : 0;

@@ -37,6 +37,19 @@ if ! command -v arm-linux-gnueabihf-g++ >/dev/null; then
   fi
 fi
 
+# The cross toolchain, arm64 libraries and qemu-aarch64 of the 64-bit ARM suite (adds the arm64
+# architecture).
+if ! bash scripts/test-arm64.sh --check; then
+  if [ "$(id -u)" -eq 0 ]; then
+    bash scripts/test-arm64.sh --install-only
+  elif command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
+    sudo bash scripts/test-arm64.sh --install-only
+  else
+    echo "note: without root, the 64-bit ARM suite of npm test is skipped" >&2
+    echo "      (as root: bash scripts/test-arm64.sh --install-only)" >&2
+  fi
+fi
+
 # Prebuilt binaries for every target and the runtimes that test them: the cross compilers for
 # arm64 and Windows (posix threads), qemu-user, wine64, dpkg-source for mimalloc's source
 # package; the arm64 and armhf C and C++ runtimes that Node for those targets needs under qemu.

@@ -55,13 +55,18 @@ cmake --build "$build" --parallel "$jobs"
 native="$build/test/native/native_tests"
 readelf -h "$native" | grep -q 'Machine: *ARM$' || { echo "test-armhf: $native is not ARM" >&2; exit 1; }
 
-# A kernel the CPU lacks is silently left out of the sweep, so check that NEON takes part
-# where it should and stays out where it must.
-kernel_tests() { qemu-arm "$@" "$native" --gtest_list_tests --gtest_filter='EveryKernel/*'; }
+# The sweep's own check fails when a kernel the CPU runs is missing from it; on top, NEON must
+# take part on qemu's default CPU and stay out on a CPU without it.
+swept() {  # the kernels in the sweep, as the native tests print them (on stderr here)
+  local out
+  out="$(qemu-arm "$@" "$native" --gtest_brief=1 --gtest_filter='KernelSweep.*')"
+  printf '%s\n' "$out" >&2
+  sed -n 's/^kernels in the sweep: \([^;]*\);.*/\1/p' <<< "$out"
+}
 step "kernels on qemu's default CPU (NEON)"
-kernel_tests | grep -qE '/neon( |$)' || { echo "test-armhf: no NEON kernel under test" >&2; exit 1; }
+[[ " $(swept) " == *" neon "* ]] || { echo "test-armhf: no NEON kernel under test" >&2; exit 1; }
 step "kernels on cortex-r5f (no NEON)"
-if kernel_tests -cpu cortex-r5f | grep -qE '/neon( |$)'; then
+if [[ " $(swept -cpu cortex-r5f) " == *" neon "* ]]; then
   echo "test-armhf: NEON kernel offered on a CPU without NEON" >&2
   exit 1
 fi

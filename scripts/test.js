@@ -14,7 +14,10 @@ const jsSuites = () => fs.readdirSync(path.join(root, 'test', 'js'))
 const suites = [
   { name: 'build', run: () => ['node', ['scripts/build.js']] },
   { name: 'prebuild', run: () => ['node', ['scripts/prebuild.js']] },
-  { name: 'native', run: () => ['ctest', ['--test-dir', 'build/cmake', '--output-on-failure', '-j', '4']] },
+  // The kernel check alone first, for its line naming the kernels in the sweep; then all.
+  { name: 'native', steps: () => [
+    [path.join('build', 'cmake', 'test', 'native', 'native_tests'), ['--gtest_brief=1', '--gtest_filter=KernelSweep.*']],
+    ['ctest', ['--test-dir', 'build/cmake', '--output-on-failure', '-j', '4']]] },
   { name: 'js', run: () => ['node', ['--test', ...jsSuites()]] },
   // Reliability: sanitizers over both suites, short fuzzing, constant-time check under valgrind.
   { name: 'asan', run: () => ['node', ['scripts/asan.js']] },
@@ -23,6 +26,8 @@ const suites = [
   // 32-bit ARM hard-float: cross build, native tests under qemu-arm. Needs the cross toolchain
   // (scripts/test-armhf.sh --install); CI always has it.
   { name: 'armhf', run: () => ['bash', ['scripts/test-armhf.sh']], needs: 'arm-linux-gnueabihf-g++' },
+  // 64-bit ARM: the same under qemu-aarch64 (scripts/test-arm64.sh --install).
+  { name: 'arm64', run: () => ['bash', ['scripts/test-arm64.sh']], needs: 'aarch64-linux-gnu-g++' },
   // The suites in Node 18-24, Bun and Deno, and the packed linux-x64 binary in each (runtimes
   // from npm into .cache/runtimes). The emulated targets: npm run test:platforms.
   { name: 'runtimes', run: () => ['node', ['scripts/test-platforms.js', '--fast']] },
@@ -48,17 +53,18 @@ for (const suite of suites) {
     skipped++;
     continue;
   }
-  const [command, args] = suite.run();
-  console.log(`\n== ${suite.name}: ${command} ${args.join(' ')}`);
-  const result = spawnSync(command, args, { cwd: root, stdio: 'inherit' });
-  if (result.error) {
-    console.error(`cannot run ${command}: ${result.error.message}`);
-    process.exit(1);
-  }
-  if (result.status !== 0) {
-    console.error(`\n${suite.name} failed`);
-    console.log(`suites: ${passed} passed, 1 failed`);
-    process.exit(result.status ?? 1);
+  for (const [command, args] of suite.steps ? suite.steps() : [suite.run()]) {
+    console.log(`\n== ${suite.name}: ${command} ${args.join(' ')}`);
+    const result = spawnSync(command, args, { cwd: root, stdio: 'inherit' });
+    if (result.error) {
+      console.error(`cannot run ${command}: ${result.error.message}`);
+      process.exit(1);
+    }
+    if (result.status !== 0) {
+      console.error(`\n${suite.name} failed`);
+      console.log(`suites: ${passed} passed, 1 failed`);
+      process.exit(result.status ?? 1);
+    }
   }
   passed++;
 }

@@ -7,7 +7,7 @@ export interface HashInfo {
   id: 'argon2d' | 'argon2i' | 'argon2id';
   algorithm: Algorithm;
   version: Version;
-  /** The Argon2 version number: 16 or 19 (19 when the string has no version field). */
+  /** The Argon2 version number: 16 or 19 (16 when the string has no version field). */
   versionNumber: 16 | 19;
   /** KiB; 19456 when the string has no m parameter. */
   memoryCost: number;
@@ -27,7 +27,10 @@ export interface HashInfo {
  */
 export declare function inspect(hashed: Input): HashInfo;
 
-/** What a stored hash should have; each field defaults to what `hash` uses by default. */
+/**
+ * What a stored hash should have; each field defaults to what `hash` uses by default. A policy
+ * below the stored hash in version, memory, passes, hash or salt length never asks for a rehash.
+ */
 export interface RehashPolicy {
   /** Default `Algorithm.Argon2id`; any other variant needs a rehash. */
   algorithm?: Algorithm | undefined;
@@ -37,7 +40,7 @@ export interface RehashPolicy {
   memoryCost?: number | undefined;
   /** Default 2; fewer passes need a rehash. */
   timeCost?: number | undefined;
-  /** Default 1; any other number of lanes needs a rehash. */
+  /** Not compared unless given; then any other number of lanes needs a rehash. */
   parallelism?: number | undefined;
   /** Bytes, default 32; a shorter hash needs a rehash. */
   outputLen?: number | undefined;
@@ -45,14 +48,17 @@ export interface RehashPolicy {
   saltLength?: number | undefined;
 }
 
-export interface RehashAdvice {
-  needed: boolean;
-  /** One line per shortfall, such as "memoryCost 4096, wanted at least 19456". */
-  reasons: string[];
-}
+/**
+ * Whether a stored hash is weaker than the policy, so that hashing the password again with the
+ * policy's options makes it stronger. Throws as `inspect` does.
+ */
+export declare function needsRehash(hashed: Input, policy?: RehashPolicy | null): boolean;
 
-/** Whether a stored hash falls short of the policy, and why. Throws as `inspect` does. */
-export declare function needsRehash(hashed: Input, policy?: RehashPolicy): RehashAdvice;
+/**
+ * Why `needsRehash` says true: one line per shortfall, such as "memoryCost 4096, wanted at least
+ * 19456"; empty when it says false.
+ */
+export declare function rehashReasons(hashed: Input, policy?: RehashPolicy | null): string[];
 
 /** Caps on the costs of a stored hash that came from an untrusted place. */
 export interface Limits {
@@ -86,16 +92,35 @@ export interface CalibrateOptions {
   parallelism?: number | undefined;
   /** Default `Algorithm.Argon2id`. */
   algorithm?: Algorithm | undefined;
-  /** Called after each measurement. */
-  onProgress?: ((step: { memoryCost: number; timeCost: number; parallelism: number; ms: number }) => void) | undefined;
+  /** Hashes timed per step, default 5; a step goes by their median. */
+  samples?: number | undefined;
+  /** Called after each step. */
+  onProgress?: ((step: CalibrationStep) => void) | undefined;
+}
+
+/** One step of a calibration: the options timed and what the samples took, in milliseconds. */
+export interface CalibrationStep {
+  memoryCost: number;
+  timeCost: number;
+  parallelism: number;
+  /** The median. */
+  ms: number;
+  /** The fastest sample. */
+  min: number;
+  /** The slowest sample. */
+  max: number;
+  samples: number;
 }
 
 export interface Calibration {
   /** Options to pass to `hash`. */
   options: { memoryCost: number; timeCost: number; parallelism: number; algorithm: Algorithm };
-  /** How long a hash with them took, in milliseconds. */
+  /** How long a hash with them took, in milliseconds (the median of its samples). */
   ms: number;
 }
 
-/** Measures this machine: memory grows first (up to maxMemoryCost), then passes are added. */
+/**
+ * Measures this machine: memory grows first (up to maxMemoryCost), then passes are added; of the
+ * steps measured, the one whose median is nearest the target is the answer.
+ */
 export declare function calibrate(options?: CalibrateOptions): Promise<Calibration>;

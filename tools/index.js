@@ -5,14 +5,14 @@ const { performance } = require('node:perf_hooks');
 const argonite = require('..');
 
 // The module's own numbers (the exported enumeration objects are writable, these are not).
-const ARGON2D = 0;
-const ARGON2I = 1;
-const ARGON2ID = 2;
-const V0X10 = 0;
-const V0X13 = 1;
-const IDS = ['argon2d', 'argon2i', 'argon2id'];
-const VERSION_NUMBERS = [0x10, 0x13];
-const DEFAULTS = Object.freeze({ memoryCost: 19456, timeCost: 2, parallelism: 1 });
+const IDS = ['argon2d', 'argon2i', 'argon2id']; // by Algorithm value
+const VERSION_NUMBERS = [0x10, 0x13]; // by Version value
+// What `hash` uses for an option it is not given. A stored string without m, t or p means these
+// too; one without a version field means 0x10, the only version there was before "v=" was written.
+const DEFAULTS = Object.freeze({ algorithm: 2, version: 1, memoryCost: 19456, timeCost: 2, parallelism: 1,
+  outputLen: 32, saltLength: 16 });
+const ABSENT_VERSION = 0x10;
+const COSTS = Object.freeze({ m: 'memoryCost', t: 'timeCost', p: 'parallelism' });
 const MAX_LANES = 0xffffff;
 const MAX_U32 = 0xffffffff;
 
@@ -29,6 +29,7 @@ function fail(message, extra) {
   return Object.assign(error, extra);
 }
 
+// The stored string as text. Bytes are decoded once, from the caller's view as it is now.
 function text(hashed) {
   if (typeof hashed === 'string') return hashed;
   if (hashed instanceof Uint8Array) return Buffer.from(hashed.buffer, hashed.byteOffset, hashed.byteLength).toString('utf8');
@@ -63,45 +64,63 @@ function fields(phc) {
   return out;
 }
 
-// What `verify` would compute with, or the reason it cannot be computed at all.
-function read(hashed) {
-  const f = fields(text(hashed));
-  if (!f) return { problem: 'missing field' };
-  if (!NAME.test(f.id)) return { problem: 'invalid algorithm identifier' };
-  if (f.extra) return { problem: 'trailing fields' };
-  const settings = { ...DEFAULTS };
+/*
+ * The one reading of a stored string, as `verify` reads it. Returns
+ *   costs:   the m, t and p verify would compute with (the last of each; absent ones the
+ *            defaults), or null when verify cannot get that far (the string does not split into
+ *            fields, or an m, t or p is not a decimal: verify answers without taking memory);
+ *   problem: why verify could never accept the string, or null;
+ *   info:    everything inspect reports, when there is no problem.
+ */
+function read(phc) {
+  const f = fields(phc);
+  if (!f) return { costs: null, problem: 'missing field', info: null };
+  if (!NAME.test(f.id)) return { costs: null, problem: 'invalid algorithm identifier', info: null };
+  let problem = null;
+  const note = (what) => {
+    problem ??= what;
+  };
+  if (f.extra) note('trailing fields');
+
+  let costs = { memoryCost: DEFAULTS.memoryCost, timeCost: DEFAULTS.timeCost, parallelism: DEFAULTS.parallelism };
   if (f.params !== null) {
-    if (f.params.length > 127) return { problem: 'parameter string too long' };
+    if (f.params.length > 127) note('parameter string too long');
     for (const pair of f.params.split(',')) {
       const [name, value, ...more] = pair.split('=');
       if (!NAME.test(name) || value === undefined || more.length || !VALUE.test(value)) {
-        return { problem: `malformed parameter "${pair}"` };
-      }
-      if (name === 'm' || name === 't' || name === 'p') {
+        note(`malformed parameter "${pair}"`);
+      } else if (Object.hasOwn(COSTS, name)) {
         const n = decimal(value);
-        if (n === null) return { problem: `parameter ${name} is not a decimal number` };
-        settings[{ m: 'memoryCost', t: 'timeCost', p: 'parallelism' }[name]] = n;
+        if (n === null) {
+          note(`parameter ${name} is not a decimal number`);
+          costs = null;
+        } else if (costs) {
+          costs[COSTS[name]] = n;
+        }
       } else if (name === 'keyid' || name === 'data') {
         const n = b64Bytes(value);
-        if (n === null || n > (name === 'keyid' ? 8 : 32)) return { problem: `parameter ${name} is invalid` };
+        if (n === null || n > (name === 'keyid' ? 8 : 32)) note(`parameter ${name} is invalid`);
       } else {
-        return { problem: `unknown parameter ${name}` };
+        note(`unknown parameter ${name}`);
       }
     }
   }
-  if (f.salt === null || !SALT.test(f.salt)) return { problem: 'missing or invalid salt' };
-  const saltLength = b64Bytes(f.salt);
-  if (saltLength === null || saltLength < 8) return { problem: 'salt is not B64 of at least 8 bytes' };
+  const saltLength = f.salt !== null && SALT.test(f.salt) ? b64Bytes(f.salt) : null;
+  if (f.salt === null || !SALT.test(f.salt)) note('missing or invalid salt');
+  else if (saltLength === null || saltLength < 8) note('salt is not B64 of at least 8 bytes');
   const hashLength = f.hash === null ? null : b64Bytes(f.hash);
-  if (hashLength === null || hashLength < 10 || hashLength > 64) return { problem: 'missing or invalid hash' };
+  if (hashLength === null || hashLength < 10 || hashLength > 64) note('missing or invalid hash');
   const algorithm = IDS.indexOf(f.id);
-  if (algorithm < 0) return { problem: `unsupported algorithm ${f.id}` };
-  const versionNumber = f.version === null ? 0x13 : decimal(f.version);
+  if (algorithm < 0) note(`unsupported algorithm ${f.id}`);
+  const versionNumber = f.version === null ? ABSENT_VERSION : decimal(f.version);
   const version = VERSION_NUMBERS.indexOf(versionNumber);
-  if (version < 0) return { problem: `unsupported version ${f.version}` };
-  const { memoryCost: m, timeCost: t, parallelism: p } = settings;
-  if (t < 1 || p < 1 || p > MAX_LANES || m < 8 || m < 8 * p) return { problem: 'cost parameters out of range' };
-  return { info: { id: f.id, algorithm, version, versionNumber, ...settings, saltLength, hashLength } };
+  if (version < 0) note(`unsupported version ${f.version}`);
+  if (costs) {
+    const { memoryCost: m, timeCost: t, parallelism: p } = costs;
+    if (t < 1 || p < 1 || p > MAX_LANES || m < 8 || m < 8 * p) note('cost parameters out of range');
+  }
+  const info = problem ? null : { id: f.id, algorithm, version, versionNumber, ...costs, saltLength, hashLength };
+  return { costs, problem, info };
 }
 
 /**
@@ -110,7 +129,7 @@ function read(hashed) {
  * could never accept.
  */
 function inspect(hashed) {
-  const { info, problem } = read(hashed);
+  const { info, problem } = read(text(hashed));
   if (problem) throw fail(`Invalid hashed password: ${problem}`);
   return info;
 }
@@ -123,52 +142,46 @@ function wanted(policy, name, fallback) {
 }
 
 /**
- * Whether a stored hash falls short of a policy (the same fields as the hashing options, plus
- * saltLength): { needed, reasons }. Every field defaults to what `hash` uses by default.
+ * Why a stored hash should be hashed again under a policy (the hashing options' fields plus
+ * saltLength, each defaulting to what `hash` uses): one line per shortfall, empty when none.
+ * Only a stored string weaker than the policy falls short: another algorithm, an older version,
+ * less memory, fewer passes, a shorter hash or salt; other lanes only when the policy names
+ * `parallelism`. A policy below the stored string in any of these never asks for a rehash,
+ * since the new hash would be weaker there.
  */
-function needsRehash(hashed, policy = {}) {
+function rehashReasons(hashed, policy = {}) {
   const info = inspect(hashed);
-  const want = {
-    algorithm: wanted(policy, 'algorithm', ARGON2ID),
-    version: wanted(policy, 'version', V0X13),
-    memoryCost: wanted(policy, 'memoryCost', DEFAULTS.memoryCost),
-    timeCost: wanted(policy, 'timeCost', DEFAULTS.timeCost),
-    parallelism: wanted(policy, 'parallelism', DEFAULTS.parallelism),
-    outputLen: wanted(policy, 'outputLen', 32),
-    saltLength: wanted(policy, 'saltLength', 16),
-  };
+  const want = {};
+  for (const name of Object.keys(DEFAULTS)) want[name] = wanted(policy, name, DEFAULTS[name]);
+  const wantVersion = VERSION_NUMBERS[want.version] ?? want.version;
+  const lowers = wantVersion < info.versionNumber || want.memoryCost < info.memoryCost ||
+    want.timeCost < info.timeCost || want.outputLen < info.hashLength || want.saltLength < info.saltLength;
+  if (lowers) return [];
   const reasons = [];
   if (info.algorithm !== want.algorithm) reasons.push(`algorithm ${info.id}, wanted ${IDS[want.algorithm] ?? want.algorithm}`);
-  if (info.version < want.version) reasons.push(`version ${info.versionNumber}, wanted ${VERSION_NUMBERS[want.version]}`);
+  if (info.versionNumber < wantVersion) reasons.push(`version ${info.versionNumber}, wanted ${wantVersion}`);
   if (info.memoryCost < want.memoryCost) reasons.push(`memoryCost ${info.memoryCost}, wanted at least ${want.memoryCost}`);
   if (info.timeCost < want.timeCost) reasons.push(`timeCost ${info.timeCost}, wanted at least ${want.timeCost}`);
-  if (info.parallelism !== want.parallelism) reasons.push(`parallelism ${info.parallelism}, wanted ${want.parallelism}`);
+  if (policy?.parallelism !== undefined && info.parallelism !== want.parallelism) {
+    reasons.push(`parallelism ${info.parallelism}, wanted ${want.parallelism}`);
+  }
   if (info.hashLength < want.outputLen) reasons.push(`hash of ${info.hashLength} bytes, wanted at least ${want.outputLen}`);
   if (info.saltLength < want.saltLength) reasons.push(`salt of ${info.saltLength} bytes, wanted at least ${want.saltLength}`);
-  return { needed: reasons.length > 0, reasons };
+  return reasons;
+}
+
+/** Whether a stored hash should be hashed again under the policy: see `rehashReasons`. */
+function needsRehash(hashed, policy) {
+  return rehashReasons(hashed, policy).length > 0;
 }
 
 const LIMIT_DEFAULTS = Object.freeze({ maxMemoryCost: 262144, maxTimeCost: 16, maxParallelism: 16 });
 
-/**
- * Throws (code InvalidArg, `limit` naming the cap) when verifying the stored hash would take
- * more than the caps allow. It reads only the cost parameters, exactly where and as the engine
- * reads them (the last m, t, p win; absent ones are the defaults), so it needs no other
- * agreement with the engine: a string whose costs cannot be read never reaches the memory.
- */
-function checkLimits(hashed, limits = {}) {
-  const caps = { ...LIMIT_DEFAULTS };
-  for (const name of Object.keys(LIMIT_DEFAULTS)) caps[name] = wanted(limits, name, caps[name]);
-  const f = fields(text(hashed));
-  const costs = { ...DEFAULTS };
-  for (const pair of f?.params?.split(',') ?? []) {
-    const [name, value, ...more] = pair.split('=');
-    const field = { m: 'memoryCost', t: 'timeCost', p: 'parallelism' }[name];
-    if (!field || more.length) continue;
-    const n = decimal(value ?? '');
-    if (n === null) return; // the engine answers false before taking memory
-    costs[field] = n;
-  }
+function checkCosts(phc, limits) {
+  const caps = {};
+  for (const name of Object.keys(LIMIT_DEFAULTS)) caps[name] = wanted(limits, name, LIMIT_DEFAULTS[name]);
+  const { costs } = read(phc);
+  if (!costs) return; // verify answers before taking memory
   for (const [field, cap] of [['memoryCost', 'maxMemoryCost'], ['timeCost', 'maxTimeCost'], ['parallelism', 'maxParallelism']]) {
     if (costs[field] > caps[cap]) {
       throw fail(`Stored hash exceeds the limits: ${field} ${costs[field]} is above ${cap} ${caps[cap]}`, { limit: cap });
@@ -176,41 +189,64 @@ function checkLimits(hashed, limits = {}) {
   }
 }
 
-/** `verify`, after `checkLimits`: a stored hash above the caps is refused before any memory is taken. */
+/**
+ * Throws (code InvalidArg, `limit` naming the cap) when verifying the stored hash would take
+ * more than the caps allow. The costs are those `verify` computes with (the last m, t, p win;
+ * absent ones are the defaults), so a string whose costs cannot be read never reaches the memory.
+ */
+function checkLimits(hashed, limits = {}) {
+  checkCosts(text(hashed), limits);
+}
+
+/**
+ * `verify`, after `checkLimits`: a stored hash above the caps is refused before any memory is
+ * taken. Bytes are copied first, so the check and the hash see the same string even when
+ * another thread rewrites the caller's buffer.
+ */
 async function verifyWithLimits(hashed, password, limits, options, signal) {
-  checkLimits(hashed, limits);
-  return argonite.verify(hashed, password, options, signal);
+  const stored = hashed instanceof Uint8Array ? Buffer.from(hashed) : hashed;
+  checkCosts(text(stored), limits ?? {});
+  return argonite.verify(stored, password, options, signal);
 }
 
 /**
  * Measures this machine and returns { options, ms }: the options (memoryCost, timeCost,
- * parallelism, algorithm) of a hash that took about targetMs. Memory grows first, up to
- * maxMemoryCost; then passes are added.
+ * parallelism, algorithm) of a hash that takes about targetMs, and the median time it took.
+ * Memory grows first, up to maxMemoryCost; then passes are added. Each step times `samples`
+ * hashes and goes by their median, so that one lucky or unlucky run decides nothing; of the
+ * steps measured, the one nearest the target is the answer.
  */
-async function calibrate({ targetMs = 250, maxMemoryCost = 65536, parallelism = 1,
-  algorithm = ARGON2ID, onProgress } = {}) {
+async function calibrate({ targetMs = 250, maxMemoryCost = 65536, parallelism = DEFAULTS.parallelism,
+  algorithm = DEFAULTS.algorithm, samples = 5, onProgress } = {}) {
   if (!(targetMs > 0)) throw fail('targetMs must be a positive number');
   const p = wanted({ parallelism }, 'parallelism');
   const minMemory = 8 * p;
   const maxMemory = wanted({ maxMemoryCost }, 'maxMemoryCost');
+  const runs = wanted({ samples }, 'samples');
   if (p < 1 || p > MAX_LANES || maxMemory < minMemory) throw fail('maxMemoryCost must be at least 8 × parallelism');
+  if (runs < 1) throw fail('samples must be at least 1');
   const salt = Buffer.alloc(16, 0x5a);
   const measure = async (memoryCost, timeCost) => {
     const options = { memoryCost, timeCost, parallelism: p, algorithm, salt };
-    let best = Infinity;
-    for (let run = 0; run < 2; run++) {
+    const times = [];
+    for (let run = 0; run < runs; run++) {
       const start = performance.now();
       await argonite.hashRaw('calibration', options);
-      best = Math.min(best, performance.now() - start);
+      times.push(performance.now() - start);
     }
-    onProgress?.({ memoryCost, timeCost, parallelism: p, ms: best });
-    return best;
+    times.sort((a, b) => a - b);
+    const half = times.length >> 1;
+    const ms = times.length % 2 ? times[half] : (times[half - 1] + times[half]) / 2;
+    onProgress?.({ memoryCost, timeCost, parallelism: p, ms, min: times[0], max: times.at(-1), samples: runs });
+    return ms;
   };
   const roundMemory = (m) => Math.max(minMemory, Math.min(maxMemory, m >= 2048 ? m - (m % 1024) : Math.floor(m)));
+  const miss = (ms) => Math.abs(Math.log(ms / targetMs));
 
   let m = roundMemory(4096);
   let t = 1;
   let ms = await measure(m, t);
+  let best = { m, t, ms };
   for (let step = 0; step < 12; step++) {
     const ratio = targetMs / ms;
     let nextM = m;
@@ -223,8 +259,9 @@ async function calibrate({ targetMs = 250, maxMemoryCost = 65536, parallelism = 
     m = nextM;
     t = nextT;
     ms = await measure(m, t);
+    if (miss(ms) < miss(best.ms)) best = { m, t, ms };
   }
-  return { options: { memoryCost: m, timeCost: t, parallelism: p, algorithm }, ms };
+  return { options: { memoryCost: best.m, timeCost: best.t, parallelism: p, algorithm }, ms: best.ms };
 }
 
-module.exports = { inspect, needsRehash, checkLimits, verifyWithLimits, calibrate };
+module.exports = { inspect, needsRehash, rehashReasons, checkLimits, verifyWithLimits, calibrate };

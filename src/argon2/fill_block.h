@@ -18,20 +18,20 @@ using FillBlockFn = void (*)(const Block& prev, const Block& ref, Block& next, b
 void fillBlockPortable(const Block& prev, const Block& ref, Block& next, bool withXor,
                        NextReference* following);
 
-#if defined(__x86_64__) || defined(__i386__)
-// x86 kernels, each compiled for its own instruction set: call only after the CPU test.
+// The SIMD kernels, each compiled for its own instruction set and only where the build has it
+// (ARGONITE_KERNEL_<NAME>, set by kernels.cmake): call one only after the dispatcher's CPU test.
+// x86: SSSE3, AVX2, AVX-512F.
 void fillBlockSsse3(const Block& prev, const Block& ref, Block& next, bool withXor,
                     NextReference* following);
 void fillBlockAvx2(const Block& prev, const Block& ref, Block& next, bool withXor,
                    NextReference* following);
 void fillBlockAvx512(const Block& prev, const Block& ref, Block& next, bool withXor,
                      NextReference* following);
-#endif
-
-#if defined(__arm__)
-// armv7 NEON kernel, compiled with -mfpu=neon: call only when AT_HWCAP reports NEON.
+// armv7, compiled with -mfpu=neon: only when AT_HWCAP reports NEON.
 void fillBlockNeon(const Block& prev, const Block& ref, Block& next, bool withXor,
                    NextReference* following);
-#endif
+// AArch64, where Advanced SIMD is always there.
+void fillBlockNeon64(const Block& prev, const Block& ref, Block& next, bool withXor,
+                     NextReference* following);
 
 }  // namespace argonite

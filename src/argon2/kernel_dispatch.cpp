@@ -13,27 +13,43 @@ struct Candidate {
 };
 
 #if defined(__x86_64__) || defined(__i386__)
-bool hasSsse3() { return __builtin_cpu_supports("ssse3"); }
-bool hasAvx2() { return __builtin_cpu_supports("avx2"); }
-bool hasAvx512() { return __builtin_cpu_supports("avx512f"); }
+[[maybe_unused]] bool hasSsse3() {
+  return __builtin_cpu_supports("ssse3");
+}
+[[maybe_unused]] bool hasAvx2() {
+  return __builtin_cpu_supports("avx2");
+}
+[[maybe_unused]] bool hasAvx512() {
+  return __builtin_cpu_supports("avx512f");
+}
 #endif
 
 #if defined(__arm__)
 // Optional on 32-bit ARM (Debian's armhf baseline lacks it); the operating system tells.
-bool hasNeon() { return systemHasArmNeon(); }
+[[maybe_unused]] bool hasNeon() {
+  return systemHasArmNeon();
+}
 #endif
 
-// In order of preference, lowest first. A SIMD kernel adds its entry here with a CPU test
-// (cpuid builtins on x86, src/base/system.h on ARM).
+// In order of preference, lowest first: the kernels this build has (kernels.cmake defines
+// ARGONITE_KERNEL_<NAME>). A SIMD kernel adds its entry here with a CPU test (cpuid builtins on
+// x86, src/base/system.h on ARM), or none where its instruction set is always there.
 constexpr Candidate kCandidates[] = {
     {{"portable", fillBlockPortable}, nullptr},
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(ARGONITE_KERNEL_SSSE3)
     {{"ssse3", fillBlockSsse3}, hasSsse3},
+#endif
+#if defined(ARGONITE_KERNEL_AVX2)
     {{"avx2", fillBlockAvx2}, hasAvx2},
+#endif
+#if defined(ARGONITE_KERNEL_AVX512)
     {{"avx512", fillBlockAvx512}, hasAvx512},
 #endif
-#if defined(__arm__)
+#if defined(ARGONITE_KERNEL_NEON)
     {{"neon", fillBlockNeon}, hasNeon},
+#endif
+#if defined(ARGONITE_KERNEL_NEON64)
+    {{"neon64", fillBlockNeon64}, nullptr},
 #endif
 };
 constexpr std::size_t kCandidateCount = sizeof kCandidates / sizeof kCandidates[0];
@@ -41,15 +57,17 @@ constexpr std::size_t kCandidateCount = sizeof kCandidates / sizeof kCandidates[
 struct KernelTable {
   FillBlockKernel kernels[kCandidateCount];
   std::size_t count = 0;
+  BuiltKernel built[kCandidateCount];
 };
 
 const KernelTable& kernelTable() {
   static const KernelTable table = [] {
     KernelTable t{};
-    for (const Candidate& candidate : kCandidates) {
-      if (candidate.cpuSupports == nullptr || candidate.cpuSupports()) {
-        t.kernels[t.count++] = candidate.kernel;
-      }
+    for (std::size_t i = 0; i < kCandidateCount; ++i) {
+      const Candidate& candidate = kCandidates[i];
+      const bool runs = candidate.cpuSupports == nullptr || candidate.cpuSupports();
+      t.built[i] = {candidate.kernel, runs};
+      if (runs) t.kernels[t.count++] = candidate.kernel;
     }
     return t;
   }();
@@ -61,6 +79,10 @@ const KernelTable& kernelTable() {
 std::span<const FillBlockKernel> supportedKernels() {
   const KernelTable& table = kernelTable();
   return {table.kernels, table.count};
+}
+
+std::span<const BuiltKernel> builtKernels() {
+  return kernelTable().built;
 }
 
 FillBlockFn activeKernel() {

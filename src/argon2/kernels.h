@@ -17,6 +17,13 @@ struct FillBlockKernel {
 // one last. Tests run each of them on the same inputs.
 std::span<const FillBlockKernel> supportedKernels();
 
+// Every kernel this build has, with the dispatcher's verdict on whether this CPU runs it.
+struct BuiltKernel {
+  FillBlockKernel kernel;
+  bool cpuSupports = false;
+};
+std::span<const BuiltKernel> builtKernels();
+
 // The kernel computeArgon2 uses: chosen once per process (thread-safe), the last of
 // supportedKernels(); the portable kernel while no other is supported.
 FillBlockFn activeKernel();

@@ -3,11 +3,14 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
+const fs = require('node:fs');
+const os = require('node:os');
 const { spawn, spawnSync } = require('node:child_process');
 const { argonite, FAST, SALT, throwsError } = require('./helpers');
 
 const bin = path.resolve(__dirname, '../../bin/argonite.js');
-const cli = (args, input) => spawnSync(process.execPath, [bin, ...args], { input, encoding: 'utf8' });
+const cli = (args, input, env) => spawnSync(process.execPath, [bin, ...args],
+  { input, encoding: 'utf8', env: env && { ...process.env, ...env } });
 const FAST_FLAGS = ['--memory-cost', '8', '--time-cost', '1'];
 const SALT_FLAGS = ['--salt', SALT.toString('base64')];
 
@@ -19,7 +22,8 @@ test('hash', async (t) => {
     ['one trailing newline dropped', FAST_FLAGS, 'pw\n', { ...FAST, salt: SALT }],
     ['a CRLF dropped', FAST_FLAGS, 'pw\r\n', { ...FAST, salt: SALT }],
     ['only one newline dropped', FAST_FLAGS, 'pw\n\n', { ...FAST, salt: SALT }, 'pw\n'],
-    ['an empty password', FAST_FLAGS, '', { ...FAST, salt: SALT }, ''],
+    ['bytes that are not UTF-8 kept as they are', FAST_FLAGS, Buffer.from([0x70, 0xe9, 0x0a]), { ...FAST, salt: SALT },
+      Buffer.from([0x70, 0xe9])],
   ];
   for (const [name, flags, input, options, password = 'pw'] of cases) {
     await t.test(name, () => {
@@ -40,13 +44,51 @@ test('hash', async (t) => {
     ['a flag that is no number', ['-m', '1e3'], /--memory-cost needs a whole number/],
     ['an unknown algorithm', ['-a', 'scrypt'], /unknown algorithm "scrypt"/],
     ['an unknown flag', ['--memory', '8'], /Unknown option '--memory'/],
+    ['an empty standard input', [], /^argonite: no password given\n$/, ''],
+    ['a standard input of one newline', [], /^argonite: no password given\n$/, '\n'],
+    ['a secret file that is not there', ['--secret-file', '/nonexistent/pepper'], /cannot read --secret-file/],
+    ['a secret variable that is not set', ['--secret-env', 'ARGONITE_TEST_UNSET'], /ARGONITE_TEST_UNSET is not set/],
+    ['two sources of a secret', ['--secret-env', 'HOME', '--secret-file', bin], /one of --secret-file and --secret-env/],
   ];
-  for (const [name, flags, message] of refused) {
+  for (const [name, flags, message, input = 'pw'] of refused) {
     await t.test(`refuses ${name} with exit 2`, () => {
-      const run = cli(['hash', ...flags], 'pw');
+      const run = cli(['hash', ...flags], input);
       assert.equal(run.status, 2);
       assert.equal(run.stdout, '');
       assert.match(run.stderr, message);
+    });
+  }
+});
+
+test('a password split across reads of a pipe', async () => {
+  // "pé" with the two bytes of "é" in separate writes.
+  const phc = argonite.hashSync('pé', FAST);
+  const child = spawn(process.execPath, [bin, 'verify', phc], { stdio: ['pipe', 'ignore', 'pipe'] });
+  child.stdin.write(Buffer.from([0x70, 0xc3]));
+  await new Promise((resolve) => setTimeout(resolve, 100));
+  child.stdin.end(Buffer.from([0xa9]));
+  const [status] = await new Promise((resolve) => child.on('close', (...result) => resolve(result)));
+  assert.equal(status, 0);
+});
+
+test('a secret from a file or a variable, never from the command line', async (t) => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'argonite-cli-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const pepper = 'pepper-\u00e9';
+  const file = path.join(dir, 'pepper');
+  fs.writeFileSync(file, `${pepper}\n`, { mode: 0o600 });
+  const env = { ARGONITE_TEST_PEPPER: pepper };
+  const secret = Buffer.from(pepper);
+  const expected = `${argonite.hashSync('pw', { ...FAST, salt: SALT, secret })}\n`;
+  const sources = [['a file, one trailing newline dropped', ['--secret-file', file]],
+    ['a variable it names', ['--secret-env', 'ARGONITE_TEST_PEPPER']]];
+  for (const [name, flags] of sources) {
+    await t.test(name, () => {
+      const hashed = cli(['hash', ...FAST_FLAGS, ...SALT_FLAGS, ...flags], 'pw', env);
+      assert.equal(hashed.status, 0, hashed.stderr);
+      assert.equal(hashed.stdout, expected);
+      assert.equal(cli(['verify', expected.trim(), ...flags], 'pw', env).status, 0);
+      assert.equal(cli(['verify', expected.trim()], 'pw', env).status, 1);
     });
   }
 });
@@ -60,6 +102,7 @@ test('verify exit statuses', async (t) => {
     ['costs above a cap', [phc.replace('m=8', 'm=4194304')], 'pw', 2, /maxMemoryCost/],
     ['a cap from a flag', [phc, '--max-memory-cost', '4'], 'pw', 2, /maxMemoryCost 4/],
     ['no stored string', [], 'pw', 2, /Usage: argonite verify/],
+    ['an empty standard input', [phc], '', 2, /^argonite: no password given\n$/],
   ];
   for (const [name, args, input, status, stderr] of cases) {
     await t.test(name, () => {
@@ -81,7 +124,11 @@ test('calibrate prints options and a progress line per measurement', () => {
   assert.equal(run.status, 0, run.stderr);
   const options = JSON.parse(run.stdout);
   assert.equal(options.memoryCost, 2048);
-  assert.match(run.stderr, /^measuring: m=2048 t=1 p=1: [0-9.]+ ms$/m);
+  // Each step's median, with the spread of its samples.
+  const steps = [...run.stderr.matchAll(/^measuring: m=(\d+) t=(\d+) p=1: ([0-9.]+) ms \(median of 5, ([0-9.]+) to ([0-9.]+)\)$/gm)];
+  assert.ok(steps.length > 0, run.stderr);
+  assert.equal(steps[0][1], '2048');
+  for (const [, , , median, min, max] of steps) assert.ok(Number(min) <= Number(median) && Number(median) <= Number(max));
   assert.equal(argonite.verifySync(argonite.hashSync('x', options), 'x'), true);
 });
 
@@ -97,6 +144,19 @@ test('help', async (t) => {
     const run = cli(['--help']);
     assert.equal(run.status, 0);
     for (const command of ['hash', 'verify', 'calibrate', 'bench']) assert.match(run.stdout, new RegExp(`^  ${command} `, 'm'));
+    assert.match(run.stdout, /^ {2}--version /m);
+  });
+  await t.test('the secret flags', () => {
+    for (const command of ['hash', 'verify']) {
+      const { stdout } = cli([command, '--help']);
+      assert.match(stdout, /^ {6}--secret-file <path> /m);
+      assert.match(stdout, /^ {6}--secret-env <name> /m);
+    }
+  });
+  await t.test('--version', () => {
+    const run = cli(['--version']);
+    assert.equal(run.status, 0);
+    assert.equal(run.stdout, `${require('../../package.json').version}\n`);
   });
   await t.test('an unknown command', () => {
     const run = cli(['hsah']);
@@ -112,11 +172,22 @@ function inTerminal(args, answers) {
     const child = spawn('script', ['-qec', command, '/dev/null'], { stdio: 'pipe' });
     let out = '';
     let next = 0;
+    const type = async (chunks) => {
+      for (const [i, chunk] of [chunks].flat().entries()) {
+        if (i > 0) await new Promise((r) => setTimeout(r, 100));
+        child.stdin.write(chunk);
+      }
+    };
     child.stdout.on('data', (data) => {
       out += data;
-      if (next < answers.length && out.includes(answers[next][0])) child.stdin.write(answers[next++][1]);
+      if (next < answers.length && out.includes(answers[next][0])) type(answers[next++][1]);
     });
-    child.on('close', (status) => resolve({ status, out }));
+    // A prompt that never comes (or an answer never taken) ends the child, not the suite.
+    const timer = setTimeout(() => child.kill(), 20000);
+    child.on('close', (status) => {
+      clearTimeout(timer);
+      resolve({ status, out });
+    });
   });
 }
 
@@ -134,6 +205,18 @@ test('password from a terminal, not echoed', { skip: noScript }, async (t) => {
     const { status, out } = await inTerminal(['hash'], [['Password: ', 'one\r'], ['Again: ', 'two\r']]);
     assert.equal(status, 2);
     assert.match(out, /the two passwords differ/);
+  });
+  await t.test('a character whose bytes arrive in separate reads', async () => {
+    const e = Buffer.from('é');
+    const typed = [Buffer.from([0x70, e[0]]), Buffer.from([e[1], 0x0d])];
+    const { status, out } = await inTerminal(['hash', ...FAST_FLAGS], [['Password: ', typed], ['Again: ', typed]]);
+    assert.equal(status, 0, out);
+    assert.equal(argonite.verifySync(out.match(/\$argon2id\$\S+/)[0], 'pé'), true);
+  });
+  await t.test('an empty line', async () => {
+    const { status, out } = await inTerminal(['hash'], [['Password: ', '\r']]);
+    assert.equal(status, 2);
+    assert.match(out, /no password given/);
   });
   await t.test('verify, with a backspace typed', async () => {
     const phc = argonite.hashSync('pw', FAST);

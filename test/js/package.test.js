@@ -1,6 +1,7 @@
 'use strict';
-// The package as users get it: the CommonJS and ES module entries, the packed file list, and the
-// one-file prebuilt binary, loaded from an unpacked tarball with no build/.
+// The package as users get it: the CommonJS and ES module entries, the packed file list, the
+// one-file prebuilt binary, loaded from an unpacked tarball with no build/ and installed where
+// nothing could compile; packing refuses without the prebuilt binaries.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -50,7 +51,9 @@ test('prebuilt binary', { skip: !fs.existsSync(prebuilt) && 'no prebuild: run np
 
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'argonite-pack-'));
   t.after(() => fs.rmSync(work, { recursive: true, force: true }));
-  const pack = run('npm', ['pack', '--json', '--pack-destination', work], { cwd: root });
+  // The binary of this machine: npm test builds the prebuild of its own target only.
+  const pack = run('npm', ['pack', '--json', '--pack-destination', work],
+    { cwd: root, env: { ...process.env, ARGONITE_PACK_TARGETS: target } });
   assert.equal(pack.status, 0, pack.stderr);
   const [{ filename, files }] = JSON.parse(pack.stdout);
   const packed = files.map((f) => f.path);
@@ -62,6 +65,12 @@ test('prebuilt binary', { skip: !fs.existsSync(prebuilt) && 'no prebuild: run np
       assert.ok(packed.includes(file), `${file} is not packed`);
     }
     assert.deepEqual(packed.filter((f) => /^(test|build|bench)\//.test(f)), []);
+  });
+
+  await t.test('the licence file is packed and names the licence of package.json', () => {
+    assert.ok(packed.includes('LICENSE'));
+    const { license } = JSON.parse(fs.readFileSync(path.join(root, 'package.json'), 'utf8'));
+    assert.equal(fs.readFileSync(path.join(root, 'LICENSE'), 'utf8').split('\n')[0], `${license} License`);
   });
 
   const app = path.join(work, 'app');
@@ -111,6 +120,28 @@ test('prebuilt binary', { skip: !fs.existsSync(prebuilt) && 'no prebuild: run np
     assert.doesNotMatch(child.stdout, /--build-from-source/);
   });
 
+  await t.test('npm install --ignore-scripts of the tarball, with no compiler or cmake on PATH, hashes', () => {
+    // PATH holds node alone: no cmake, no compiler, no make, not even a shell.
+    const bare = path.join(work, 'bare-bin');
+    fs.mkdirSync(bare);
+    fs.symlinkSync(process.execPath, path.join(bare, 'node'));
+    const env = { ...process.env, PATH: bare, NODE_OPTIONS: '' };
+    for (const tool of ['cmake', 'c++', 'g++', 'cc']) assert.equal(spawnSync(tool, ['--version'], { env }).error?.code, 'ENOENT');
+    const fresh = path.join(work, 'fresh');
+    fs.mkdirSync(fresh);
+    fs.writeFileSync(path.join(fresh, 'package.json'), '{ "name": "fresh", "private": true }\n');
+    const npmCli = path.join(path.dirname(fs.realpathSync(run('which', ['npm']).stdout.trim())), 'npm-cli.js');
+    const install = run(process.execPath, [npmCli, 'install', '--ignore-scripts', '--no-audit', '--no-fund',
+      path.join(work, filename)], { cwd: fresh, env });
+    assert.equal(install.status, 0, install.stderr);
+    const child = run(process.execPath, ['-e', `
+      const { hash, verify } = require('argonite');
+      hash('pw').then(async (phc) => console.log(phc.slice(0, 30), await verify(phc, 'pw')));`], { cwd: fresh, env });
+    assert.equal(child.status, 0, child.stderr);
+    assert.equal(child.stdout, '$argon2id$v=19$m=19456,t=2,p=1 true\n');
+    assert.equal(fs.existsSync(path.join(fresh, 'node_modules', 'argonite', 'build')), false);
+  });
+
   await t.test('with neither, loading fails naming what it tried', () => {
     fs.rmSync(path.join(installed, 'prebuilds'), { recursive: true });
     const child = run(process.execPath, ['-e', `
@@ -118,5 +149,65 @@ test('prebuilt binary', { skip: !fs.existsSync(prebuilt) && 'no prebuild: run np
     assert.match(child.stdout, /^MODULE_NOT_FOUND\nargonite: no native addon loads on /);
     assert.match(child.stdout, /build\/Release\/argonite\.node: not found/);
     assert.match(child.stdout, /--build-from-source/);
+  });
+});
+
+test('npm pack refuses without the prebuilt binaries and says what to run', async (t) => {
+  // A project with the prepack step and one source file; its prebuilds/ is made per case.
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'argonite-prepack-'));
+  t.after(() => fs.rmSync(work, { recursive: true, force: true }));
+  fs.mkdirSync(path.join(work, 'scripts'));
+  fs.mkdirSync(path.join(work, 'src'));
+  fs.copyFileSync(path.join(root, 'scripts', 'prepack.js'), path.join(work, 'scripts', 'prepack.js'));
+  fs.writeFileSync(path.join(work, 'scripts', 'targets.json'), JSON.stringify([target]));
+  fs.writeFileSync(path.join(work, 'package.json'), JSON.stringify({ name: 'prepack-fixture', version: '1.0.0',
+    scripts: { prepack: require(path.join(root, 'package.json')).scripts.prepack } }));
+  const source = path.join(work, 'src', 'engine.cpp');
+  fs.writeFileSync(source, '// a source\n');
+  const dir = path.join(work, 'prebuilds', target);
+  const past = new Date(Date.now() - 60000);
+
+  const cases = [
+    ['no prebuilds/', () => {}, new RegExp(`${target}: no prebuilds/${target}/argonite\\.node; run npm run prebuild`)],
+    ['a binary older than the sources', () => {
+      fs.cpSync(prebuildDir, dir, { recursive: true });
+      fs.utimesSync(path.join(dir, 'argonite.node'), past, past);
+    }, /argonite\.node is older than the sources; run npm run prebuild/],
+    ['a binary of another architecture', () => {
+      const header = fs.readFileSync(prebuilt).subarray(0, 64);
+      header.writeUInt16LE(header.readUInt16LE(18) === 40 ? 62 : 40, 18);
+      fs.writeFileSync(path.join(dir, 'argonite.node'), header);
+    }, /argonite\.node is not a [a-z0-9]+ shared object \((arm|x64)\); run npm run prebuild/],
+  ];
+  for (const [name, arrange, message] of cases) {
+    await t.test(name, { skip: (process.platform !== 'linux' || !fs.existsSync(prebuilt)) && 'needs a linux prebuild' }, () => {
+      arrange();
+      const pack = run('npm', ['pack', '--pack-destination', work], { cwd: work });
+      assert.notEqual(pack.status, 0);
+      assert.match(pack.stderr, message);
+      assert.deepEqual(fs.readdirSync(work).filter((f) => f.endsWith('.tgz')), []);
+    });
+  }
+  await t.test('and packs once they are there', { skip: !fs.existsSync(prebuilt) && 'needs a prebuild' }, () => {
+    fs.copyFileSync(prebuilt, path.join(dir, 'argonite.node'));
+    const pack = run('npm', ['pack', '--json', '--pack-destination', work], { cwd: work });
+    assert.equal(pack.status, 0, pack.stderr);
+    assert.ok(JSON.parse(pack.stdout)[0].files.some((f) => f.path === `prebuilds/${target}/argonite.node`));
+    fs.rmSync(path.join(work, JSON.parse(pack.stdout)[0].filename));
+  });
+
+  await t.test('ARGONITE_PACK_TARGETS checks some targets and says which it leaves out',
+    { skip: !fs.existsSync(prebuilt) && 'needs a prebuild' }, () => {
+    const other = target === 'linux-arm' ? 'linux-x64' : 'linux-arm';
+    fs.writeFileSync(path.join(work, 'scripts', 'targets.json'), JSON.stringify([target, other]));
+    const refused = run('npm', ['pack', '--pack-destination', work], { cwd: work });
+    assert.notEqual(refused.status, 0);
+    assert.match(refused.stderr, new RegExp(`${other}: no prebuilds/${other}/argonite\\.node; run node scripts/prebuild\\.js --target ${other}`));
+    const some = run('npm', ['pack', '--pack-destination', work], { cwd: work, env: { ...process.env, ARGONITE_PACK_TARGETS: target } });
+    assert.equal(some.status, 0, some.stderr);
+    assert.match(some.stderr, new RegExp(`ARGONITE_PACK_TARGETS leaves out ${other}`));
+    const unknown = run('npm', ['pack', '--pack-destination', work], { cwd: work, env: { ...process.env, ARGONITE_PACK_TARGETS: 'beos-m68k' } });
+    assert.notEqual(unknown.status, 0);
+    assert.match(unknown.stderr, /ARGONITE_PACK_TARGETS names beos-m68k, not in scripts\/targets\.json/);
   });
 });

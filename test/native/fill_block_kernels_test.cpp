@@ -2,10 +2,13 @@
 // block calls and on whole hashes, over a seeded random sweep.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "argon2/engine.h"
@@ -98,6 +101,51 @@ INSTANTIATE_TEST_SUITE_P(EveryKernel, KernelEquality, testing::ValuesIn(kernelsU
                          [](const testing::TestParamInfo<FillBlockKernel>& info) {
                            return std::string(info.param.name);
                          });
+
+std::vector<std::string> namesIn(std::string_view list) {  // "a,b,c"
+  std::vector<std::string> names;
+  while (!list.empty()) {
+    const std::size_t comma = list.find(',');
+    names.emplace_back(list.substr(0, comma));
+    list.remove_prefix(comma == std::string_view::npos ? list.size() : comma + 1);
+  }
+  return names;
+}
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "" : " ") + name;
+  return text.empty() ? "none" : text;
+}
+
+// The build names the kernels it compiled. Each one this CPU runs, by the dispatcher's own CPU
+// test, must be in the sweep above: a kernel missing from the dispatcher's table or from the
+// sweep fails here instead of making the sweep silently shorter.
+TEST(KernelSweep, EveryKernelTheCpuRunsTakesPart) {
+  std::vector<std::string> swept = {"portable"}, lacking;
+  for (const FillBlockKernel& kernel : kernelsUnderTest()) swept.emplace_back(kernel.name);
+  const auto inSweep = [&](const std::string& name) {
+    return std::find(swept.begin(), swept.end(), name) != swept.end();
+  };
+  for (const std::string& name : namesIn(ARGONITE_BUILT_KERNELS)) {
+    const auto built = builtKernels();
+    const auto found = std::find_if(built.begin(), built.end(),
+                                    [&](const BuiltKernel& k) { return k.kernel.name == name; });
+    if (found == built.end()) {
+      ADD_FAILURE() << "kernel " << name << " is compiled but the dispatcher does not offer it";
+      continue;
+    }
+    if (found->cpuSupports) {
+      EXPECT_TRUE(inSweep(name)) << "this CPU runs kernel " << name << " but the sweep left it out";
+    } else {
+      EXPECT_FALSE(inSweep(name)) << "kernel " << name << " is swept on a CPU that lacks it";
+      lacking.push_back(name);
+    }
+  }
+  std::printf("kernels in the sweep: %s; this CPU lacks: %s; left out of the build: %s\n",
+              joined(swept).c_str(), joined(lacking).c_str(),
+              joined(namesIn(ARGONITE_LEFT_OUT_KERNELS)).c_str());
+}
 
 }  // namespace
 }  // namespace argonite

@@ -4,7 +4,7 @@ import argonite, {
   HashTask, RawHashTask, VerifyTask,
   type Options, type ErrorCode, type ArgoniteError,
 } from 'argonite';
-import { inspect, needsRehash, checkLimits, verifyWithLimits, calibrate, type HashInfo } from 'argonite/tools';
+import { inspect, needsRehash, rehashReasons, checkLimits, verifyWithLimits, calibrate, type HashInfo } from 'argonite/tools';
 
 const argon2id: 2 = Algorithm.Argon2id;
 const v13: 1 = Version.V0x13;
@@ -34,10 +34,16 @@ try {
 const info: HashInfo = inspect(phc);
 const memory: number = info.memoryCost + info.saltLength + info.hashLength;
 const versionNumber: 16 | 19 = info.versionNumber;
-const advice: { needed: boolean; reasons: string[] } = needsRehash(phc, { memoryCost: 65536, algorithm: Algorithm.Argon2id });
+// The way npm argon2 users write it.
+if (needsRehash(phc)) await hash('password');
+const stale: boolean = needsRehash(phc, { memoryCost: 65536, algorithm: Algorithm.Argon2id });
+const reasons: string[] = rehashReasons(phc, { parallelism: 4 });
+// @ts-expect-error needsRehash gives a boolean, not an object with reasons
+needsRehash(phc).reasons;
 checkLimits(phc, { maxMemoryCost: 65536 });
 const limited: boolean = await verifyWithLimits(phc, 'password', { maxTimeCost: 4 }, null, controller.signal);
-const { options: tuned, ms }: { options: Options; ms: number } = await calibrate({ targetMs: 100, onProgress: (s) => s.ms });
+const { options: tuned, ms }: { options: Options; ms: number } = await calibrate({ targetMs: 100, samples: 7,
+  onProgress: (s) => s.max - s.min + s.ms + s.samples });
 await hash('password', tuned);
 
 // What the declarations must refuse.
@@ -60,5 +66,5 @@ new HashTask();
 // @ts-expect-error no such code
 const wrong: ErrorCode = 'Ok';
 
-console.log(argon2id, v13, none, again, raw, rawSync, ok, okSync, same, memory, versionNumber, advice,
+console.log(argon2id, v13, none, again, raw, rawSync, ok, okSync, same, memory, versionNumber, stale, reasons,
   limited, ms, RawHashTask, VerifyTask, wrong);

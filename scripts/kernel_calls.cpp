@@ -3,8 +3,8 @@
 // process start-up and the kernel lookup taken out.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "argon2/kernels.h"
 
@@ -23,16 +23,19 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kernel %s not supported here\n", argv[1]);
     return 1;
   }
-  static argonite::Block prev, ref, next;
+  static argonite::Block a, b, ref;
   for (std::size_t i = 0; i < argonite::kBlockWords; ++i) {
-    prev.v[i] = 0x9e3779b97f4a7c15ull * (i + 1);
+    a.v[i] = 0x9e3779b97f4a7c15ull * (i + 1);
     ref.v[i] = 0xc2b2ae3d27d4eb4full * (i + 7);
   }
-  // Alternating with and without XOR, each call feeding the next, so no call can be skipped.
+  // Alternating with and without XOR, each call's output the next one's input, so no call can
+  // be skipped; the two blocks swap roles instead of being copied, so the count is the kernel's.
+  argonite::Block* prev = &a;
+  argonite::Block* next = &b;
   for (long i = 0; i < calls; ++i) {
-    fill(prev, ref, next, (i & 1) != 0);
-    std::memcpy(&prev, &next, sizeof next);
+    fill(*prev, ref, *next, (i & 1) != 0, nullptr);
+    std::swap(prev, next);
   }
-  std::printf("%016llx\n", static_cast<unsigned long long>(next.v[0]));
+  std::printf("%016llx\n", static_cast<unsigned long long>(prev->v[0]));
   return 0;
 }
