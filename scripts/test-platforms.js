@@ -109,10 +109,11 @@ function pack(targets) {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'argonite-platforms-'));
   process.on('exit', () => fs.rmSync(work, { recursive: true, force: true }));
   // The package's check before packing looks at these targets' binaries only.
-  const result = run('npm', ['pack', '--json', '--pack-destination', work],
-    { env: { ARGONITE_PACK_TARGETS: targets.join(',') } });
-  if (result.status !== 0) throw new Error(`npm pack failed:\n${result.output}`);
-  const [{ filename }] = JSON.parse(result.output.slice(result.output.indexOf('[')));
+  const result = spawnSync('npm', ['pack', '--json', '--pack-destination', work],
+    { cwd: root, encoding: 'utf8', env: { ...process.env, ARGONITE_PACK_TARGETS: targets.join(',') } });
+  if (result.status !== 0) throw new Error(`npm pack failed:\n${result.stdout}${result.stderr}`);
+  // The pack step may print its notes before npm's JSON.
+  const [{ filename }] = JSON.parse(result.stdout.slice(result.stdout.indexOf('\n[') + 1 || 0));
   const tarball = path.join(work, filename);
   const unpack = (dir) => {
     fs.mkdirSync(dir, { recursive: true });
@@ -233,7 +234,9 @@ const nativeWin64 = {
 };
 
 const fast = [
-  jsPart('node18'), jsPart('node20'), jsPart('node22'), jsPart('node24'), jsPart('bun'), jsPart('deno', CORE),
+  jsPart('node18'), jsPart('node20'), jsPart('node22'), jsPart('node24'),
+  // The README's snippets expect Node's console formatting (Bun quotes strings in arrays its way).
+  jsPart('bun', allJs().filter((f) => f !== 'readme.test.js')), jsPart('deno', CORE),
   packedPart('packed-x64', ['node18', 'node20', 'node22', 'node24', 'bun', 'deno']),
 ];
 const emulated = [
