@@ -53,7 +53,10 @@ function hint() {
     '(needs cmake, a C++20 compiler and mimalloc)';
 }
 
-function load() {
+// The WebAssembly build (lib/wasm.js) is the last resort, or the only choice with
+// ARGONITE_WASM=1; `native: true` (the install step) asks for the addon alone.
+function load({ native = false } = {}) {
+  if (!native && process.env.ARGONITE_WASM === '1') return require('./wasm').load();
   const tried = [];
   for (const file of candidates) {
     if (!fs.existsSync(file)) {
@@ -67,6 +70,13 @@ function load() {
     }
   }
   if (!root) tried.push('node_modules/argonite: not found beside the bundle');
+  if (!native) {
+    try {
+      return require('./wasm').load();
+    } catch (error) {
+      tried.push(`WebAssembly build: ${error.message.split('\n')[0]}`);
+    }
+  }
   const error = new Error(`argonite: no native addon loads on ${target}: ${hint()}. ` +
     `Tried:\n  ${tried.join('\n  ')}`);
   error.code = 'MODULE_NOT_FOUND';

@@ -10,7 +10,7 @@ const fromSource = process.env.npm_config_build_from_source === 'true' ||
 
 if (!fromSource) {
   try {
-    const { file } = require('../lib/binding').load();
+    const { file } = require('../lib/binding').load({ native: true });
     console.log(`argonite: using ${path.relative(path.join(__dirname, '..'), file)}`);
     process.exit(0);
   } catch (error) {
@@ -20,4 +20,12 @@ if (!fromSource) {
 
 const build = spawnSync(process.execPath, [path.join(__dirname, 'build.js'), '--no-tests'],
   { stdio: 'inherit' });
+// Without a compiler the package still works where its WebAssembly build loads.
+if (build.status !== 0 && !fromSource) {
+  try {
+    const { file } = require('../lib/wasm').load();
+    console.log(`argonite: no native build here; using the WebAssembly build ${path.relative(path.join(__dirname, '..'), file)}`);
+    process.exit(0);
+  } catch {}
+}
 process.exit(build.status ?? 1);

@@ -13,6 +13,8 @@ const jsSuites = () => fs.readdirSync(path.join(root, 'test', 'js'))
 
 const suites = [
   { name: 'build', run: () => ['node', ['scripts/build.js']] },
+  // Before the JavaScript suite, which runs the README's WebAssembly snippet.
+  { name: 'build-wasm', run: () => ['node', ['scripts/build-wasm.js', '--dev']], needs: 'clang++-19' },
   { name: 'prebuild', run: () => ['node', ['scripts/prebuild.js']] },
   // The kernel check alone first, for its line naming the kernels in the sweep; then all.
   { name: 'native', steps: () => [
@@ -28,6 +30,9 @@ const suites = [
   { name: 'armhf', run: () => ['bash', ['scripts/test-armhf.sh']], needs: 'arm-linux-gnueabihf-g++' },
   // 64-bit ARM: the same under qemu-aarch64 (scripts/test-arm64.sh --install).
   { name: 'arm64', run: () => ['bash', ['scripts/test-arm64.sh']], needs: 'aarch64-linux-gnu-g++' },
+  // The WebAssembly build (clang-19, lld-19, wasi headers): built, then the JavaScript suite
+  // against it in Node.
+  { name: 'wasm', run: () => ['node', ['scripts/test-wasm.js']], needs: 'clang++-19' },
   // The suites in Node 18-24, Bun and Deno, and the packed linux-x64 binary in each (runtimes
   // from npm into .cache/runtimes). The emulated targets: npm run test:platforms.
   { name: 'runtimes', run: () => ['node', ['scripts/test-platforms.js', '--fast']] },

@@ -124,3 +124,9 @@ export interface Calibration {
  * steps measured, the one whose median is nearest the target is the answer.
  */
 export declare function calibrate(options?: CalibrateOptions): Promise<Calibration>;
+
+/**
+ * Which build of the module this process loaded: "native" (the addon) or "wasm" (the
+ * WebAssembly build, used when no addon loads or when ARGONITE_WASM=1 is set).
+ */
+export declare function backend(): 'native' | 'wasm';

@@ -264,4 +264,10 @@ async function calibrate({ targetMs = 250, maxMemoryCost = 65536, parallelism = 
   return { options: { memoryCost: best.m, timeCost: best.t, parallelism: p, algorithm }, ms: best.ms };
 }
 
-module.exports = { inspect, needsRehash, rehashReasons, checkLimits, verifyWithLimits, calibrate };
+// Which build of the module this process loaded: 'native' (the addon) or 'wasm' (the
+// WebAssembly build, see lib/wasm.js).
+function backend() {
+  return require('../lib/wasm').state.file === null ? 'native' : 'wasm';
+}
+
+module.exports = { inspect, needsRehash, rehashReasons, checkLimits, verifyWithLimits, calibrate, backend };

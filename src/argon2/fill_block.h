@@ -33,5 +33,8 @@ void fillBlockNeon(const Block& prev, const Block& ref, Block& next, bool withXo
 // AArch64, where Advanced SIMD is always there.
 void fillBlockNeon64(const Block& prev, const Block& ref, Block& next, bool withXor,
                      NextReference* following);
+// WebAssembly SIMD128, which the WebAssembly build is always compiled with.
+void fillBlockSimd128(const Block& prev, const Block& ref, Block& next, bool withXor,
+                      NextReference* following);
 
 }  // namespace argonite

@@ -28,44 +28,16 @@ struct Ops {
   }
   static V rotr63(V x) { return _mm_xor_si128(_mm_add_epi64(x, x), _mm_srli_epi64(x, 63)); }
   static V pick(V x, V y) { return _mm_alignr_epi8(y, x, 8); }
+  static V load(const std::uint64_t* p) { return _mm_load_si128(reinterpret_cast<const V*>(p)); }
+  static void store(std::uint64_t* p, V x) { _mm_store_si128(reinterpret_cast<V*>(p), x); }
 };
-
-using V = Ops::V;
-using Round = simd::Round<Ops>;
-
-inline V load(const std::uint64_t* p) {
-  return _mm_load_si128(reinterpret_cast<const V*>(p));
-}
-inline void store(std::uint64_t* p, V x) {
-  _mm_store_si128(reinterpret_cast<V*>(p), x);
-}
 
 }  // namespace
 
 // Leaves the next reference to the caller: nothing here is done before the last store.
 void fillBlockSsse3(const Block& prev, const Block& ref, Block& next, bool withXor,
                     NextReference*) {
-  Block r;  // R = prev xor ref, then R after the row permutations
-  for (std::size_t k = 0; k < kBlockWords; k += 2) {
-    store(r.v + k, _mm_xor_si128(load(prev.v + k), load(ref.v + k)));
-  }
-  for (int row = 0; row < 8; ++row) {  // register i of a row: words 16 row + 2i, + 1
-    V y[8];
-    for (int i = 0; i < 8; ++i) y[i] = load(r.v + 16 * row + 2 * i);
-    Round::permute(y);
-    for (int i = 0; i < 8; ++i) store(r.v + 16 * row + 2 * i, y[i]);
-  }
-  for (int col = 0; col < 8; ++col) {  // register i of a column: words 16i + 2 col, + 1
-    V y[8];
-    for (int i = 0; i < 8; ++i) y[i] = load(r.v + 16 * i + 2 * col);
-    Round::permute(y);
-    for (int i = 0; i < 8; ++i) {
-      const std::size_t w = 16 * i + 2 * col;
-      V out = _mm_xor_si128(y[i], _mm_xor_si128(load(prev.v + w), load(ref.v + w)));
-      if (withXor) out = _mm_xor_si128(out, load(next.v + w));
-      store(next.v + w, out);
-    }
-  }
+  simd::fillBlockByPairs<Ops>(prev, ref, next, withXor);
 }
 
 }  // namespace argonite

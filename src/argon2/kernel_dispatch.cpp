@@ -51,6 +51,9 @@ constexpr Candidate kCandidates[] = {
 #if defined(ARGONITE_KERNEL_NEON64)
     {{"neon64", fillBlockNeon64}, nullptr},
 #endif
+#if defined(ARGONITE_KERNEL_SIMD128)
+    {{"simd128", fillBlockSimd128}, nullptr},
+#endif
 };
 constexpr std::size_t kCandidateCount = sizeof kCandidates / sizeof kCandidates[0];
 

@@ -1,10 +1,14 @@
-// The Argon2 round on SIMD vectors, shared by the x86 kernels.
+// The Argon2 round on SIMD vectors, shared by the x86 and WebAssembly kernels.
 #pragma once
 
 // The permutation P of RFC 9106 on eight vectors y[i] that each hold the word pair
-// (v2i, v2i+1) of one or more rows or columns, written once for all x86 kernels. `Ops` gives
+// (v2i, v2i+1) of one or more rows or columns, written once for all these kernels. `Ops` gives
 // the vector type and its operations; every kernel file includes this under its own compiler
 // flags and with its own `Ops`, so each instruction set gets its own copy.
+
+#include <cstddef>
+
+#include "argon2/block.h"
 
 namespace argonite::simd {
 
@@ -41,5 +45,33 @@ struct Round {
     y[7] = Ops::pick(d2, d1);
   }
 };
+
+// G on a whole block for kernels whose vector holds one word pair: both a row's and a
+// column's pairs are contiguous, so they load directly. `Ops` adds load and store.
+template <class Ops>
+inline void fillBlockByPairs(const Block& prev, const Block& ref, Block& next, bool withXor) {
+  using V = typename Ops::V;
+  Block r;  // R = prev xor ref, then R after the row permutations
+  for (std::size_t k = 0; k < kBlockWords; k += 2) {
+    Ops::store(r.v + k, Ops::bitXor(Ops::load(prev.v + k), Ops::load(ref.v + k)));
+  }
+  for (int row = 0; row < 8; ++row) {  // register i of a row: words 16 row + 2i, + 1
+    V y[8];
+    for (int i = 0; i < 8; ++i) y[i] = Ops::load(r.v + 16 * row + 2 * i);
+    Round<Ops>::permute(y);
+    for (int i = 0; i < 8; ++i) Ops::store(r.v + 16 * row + 2 * i, y[i]);
+  }
+  for (int col = 0; col < 8; ++col) {  // register i of a column: words 16i + 2 col, + 1
+    V y[8];
+    for (int i = 0; i < 8; ++i) y[i] = Ops::load(r.v + 16 * i + 2 * col);
+    Round<Ops>::permute(y);
+    for (int i = 0; i < 8; ++i) {
+      const std::size_t w = 16 * i + 2 * col;
+      V out = Ops::bitXor(y[i], Ops::bitXor(Ops::load(prev.v + w), Ops::load(ref.v + w)));
+      if (withXor) out = Ops::bitXor(out, Ops::load(next.v + w));
+      Ops::store(next.v + w, out);
+    }
+  }
+}
 
 }  // namespace argonite::simd

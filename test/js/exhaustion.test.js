@@ -2,6 +2,7 @@
 // Memory that cannot be had: a clean Error (or, for verify, no match), and later calls work.
 const test = require('node:test');
 const assert = require('node:assert/strict');
+const { underWasm } = require('./helpers');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -40,7 +41,10 @@ test('memory costs beyond RAM and swap are refused before any memory is taken', 
 });
 
 test('under an address-space limit, block memory and a 4 GiB output fail cleanly',
-  { skip: underAsan ? 'the address sanitizer needs an unlimited address space' : false }, () => {
+  {
+    skip: underAsan ? 'the address sanitizer needs an unlimited address space'
+      : underWasm('V8 reserves the whole shared memory and its guard regions up front, beyond the limit'),
+  }, () => {
     // 4 GiB of blocks: within RAM, beyond the 3 GiB the process may map.
     assert.deepEqual(runLimited('exhaustion.js', ['4194304'], 3 * 2 ** 20),
       { ...refusedMemory, hashRawSyncOutput: outputTooLong, hashRawOutput: outputTooLong });

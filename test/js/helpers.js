@@ -62,10 +62,14 @@ function cli(password, { salt, algorithm = 2, version = 1, memoryCost = 19456, t
   return run.stdout.trim();
 }
 
+// The suite also runs against the WebAssembly build (ARGONITE_WASM=1, scripts/test.js suite
+// "wasm"); a test that cannot hold there is skipped with its reason.
+const underWasm = (reason) => (process.env.ARGONITE_WASM === '1' ? `WebAssembly build: ${reason}` : false);
+
 const cliEncoded = (password, settings) => cli(password, settings, 'e');
 const cliRaw = (password, settings) => Buffer.from(cli(password, settings, 'r'), 'hex');
 
 module.exports = {
   argonite, FAST, SALT, b64, unb64, phcFields, throwsError,
-  skipWithoutCli, cliEncoded, cliRaw,
+  skipWithoutCli, cliEncoded, cliRaw, underWasm,
 };

@@ -6,15 +6,17 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { makeCgroup, runIn, oomKills, removeCgroup } = require('./fixtures/cgroup');
 const argonite = require('../..');
+const { underWasm } = require('./helpers');
 
 const MiB = 2 ** 20;
 const LIMIT = 640 * MiB;
 const underAsan = process.env.ARGONITE_UNDER_ASAN === '1';
 
 function inCgroup(name, body) {
+  const wasm = underWasm('bounded by its own memory (2 GiB), it does not read the container\'s limit');
   const made = underAsan
     ? { skip: 'the address sanitizer keeps freed memory in quarantine, beyond a small limit' }
-    : makeCgroup(LIMIT);
+    : wasm ? { skip: wasm } : makeCgroup(LIMIT);
   if (made.skip) console.log(`# ${name}: skipped, ${made.skip}`);
   test(name, { skip: made.skip ?? false }, () => {
     try {

@@ -3,6 +3,7 @@
 // idle they go back to the system on their own, and never hold the process open.
 const test = require('node:test');
 const assert = require('node:assert/strict');
+const { underWasm } = require('./helpers');
 const { runChild } = require('./fixtures/run_child');
 
 const skip = process.env.ARGONITE_UNDER_ASAN === '1'
@@ -11,7 +12,9 @@ const skip = process.env.ARGONITE_UNDER_ASAN === '1'
     : false;
 
 for (const mode of ['sync', 'async', 'worker']) {
-  test(`${mode} calls: resident memory falls back within seconds of the last one`, { skip }, () => {
+  const skipMode = skip || (mode !== 'worker' &&
+    underWasm('a WebAssembly memory never shrinks: freed areas stay in it for the next call'));
+  test(`${mode} calls: resident memory falls back within seconds of the last one`, { skip: skipMode }, () => {
     const figures = runChild('memory_release.js', { args: [mode] });
     console.log(`resident MiB and timings: ${JSON.stringify(figures)}`);
     assert.ok(figures.peak - figures.before >= 48, 'the areas never became resident');

@@ -4,6 +4,7 @@
 // nothing could compile; packing refuses without the prebuilt binaries.
 const test = require('node:test');
 const assert = require('node:assert/strict');
+const { underWasm } = require('./helpers');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -23,11 +24,14 @@ function run(command, args, options = {}) {
 }
 
 test('entries', async (t) => {
-  await t.test('require gives the native exports object itself', () => {
+  const nativeFile = underWasm('compares with the native addon file');
+  await t.test('require gives the native exports object itself', { skip: nativeFile }, () => {
     assert.equal(require('argonite'), native);
   });
 
-  await t.test('import gives every native export by name, and the object as default', async () => {
+  await t.test('import gives every native export by name, and the object as default', {
+    skip: nativeFile,
+  }, async () => {
     const esm = await import('argonite');
     assert.equal(esm.default, native);
     assert.deepEqual(Object.keys(esm).filter((k) => k !== 'default').sort(), Object.keys(native).sort());
@@ -42,7 +46,10 @@ test('entries', async (t) => {
   });
 });
 
-test('prebuilt binary', { skip: !fs.existsSync(prebuilt) && 'no prebuild: run npm run prebuild' }, async (t) => {
+test('prebuilt binary', {
+  skip: underWasm('the native prebuild, packed and loaded') ||
+    (!fs.existsSync(prebuilt) && 'no prebuild: run npm run prebuild'),
+}, async (t) => {
   await t.test('is one file: no RUNPATH, needs only the C library, exports one symbol', () => {
     assert.deepEqual(checkBinary(target, prebuilt).failures, []);
     assert.doesNotMatch(run('readelf', ['-d', prebuilt]).stdout, /RUNPATH|RPATH|mimalloc|libstdc\+\+/);

@@ -6,6 +6,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
 const { spawnSync } = require('node:child_process');
+const { underWasm } = require('./helpers');
 
 function runFixture(fixture) {
   const run = spawnSync(process.execPath, [path.join(__dirname, 'fixtures', fixture)], {
@@ -23,7 +24,9 @@ test('workers as the only users, in turn, together and terminated mid-hash, end 
   assert.equal(terminated, 1);
 });
 
-test('a second load into the same environment gives a second working copy', () => {
+test('a second load into the same environment gives a second working copy', {
+  skip: underWasm('requires the addon file itself a second time'),
+}, () => {
   const twice = { distinct: true, results: [true, true, true, true] };
   assert.deepEqual(runFixture('reload.js'), { main: twice, inWorker: twice, code: 0 });
 });

@@ -4,7 +4,8 @@ import argonite, {
   HashTask, RawHashTask, VerifyTask,
   type Options, type ErrorCode, type ArgoniteError,
 } from 'argonite';
-import { inspect, needsRehash, rehashReasons, checkLimits, verifyWithLimits, calibrate, type HashInfo } from 'argonite/tools';
+import { inspect, needsRehash, rehashReasons, checkLimits, verifyWithLimits, calibrate, backend, type HashInfo } from 'argonite/tools';
+import loadWasm, { load, workersAvailable, BufferStandIn } from 'argonite/wasm';
 
 const argon2id: 2 = Algorithm.Argon2id;
 const v13: 1 = Version.V0x13;
@@ -66,5 +67,15 @@ new HashTask();
 // @ts-expect-error no such code
 const wrong: ErrorCode = 'Ok';
 
+// argonite/wasm gives the same exports object, and says which build a process has.
+const wasm = await load({ wasmDir: new URL('https://example.test/wasm/'), workers: 2 });
+const wasmHash: string = wasm.hashSync('password');
+const viaDefault: boolean = (await loadWasm({ threads: false })).verifySync(wasmHash, 'password');
+const workers: boolean = workersAvailable();
+const standIn: string = BufferStandIn.alloc(4).toString('hex');
+const build: 'native' | 'wasm' = backend();
+// @ts-expect-error workers is a count
+await load({ workers: 'four' });
+
 console.log(argon2id, v13, none, again, raw, rawSync, ok, okSync, same, memory, versionNumber, stale, reasons,
-  limited, ms, RawHashTask, VerifyTask, wrong);
+  limited, ms, RawHashTask, VerifyTask, wrong, viaDefault, workers, standIn, build);

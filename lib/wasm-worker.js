@@ -1,0 +1,22 @@
+'use strict';
+// One of emnapi's async-work threads for the WebAssembly build in Node: it instantiates the
+// module over the shared memory it is sent and runs queued work.
+const { parentPort } = require('node:worker_threads');
+const { instantiateNapiModuleSync, MessageHandler } = require('@emnapi/core');
+const { hostImports } = require('./wasm-host');
+
+const handler = new MessageHandler({
+  onLoad({ wasmModule, wasmMemory }) {
+    return instantiateNapiModuleSync(wasmModule, {
+      childThread: true,
+      postMessage: (message) => parentPort.postMessage(message),
+      overwriteImports(imports) {
+        imports.env.memory = wasmMemory;
+        imports.argonite = hostImports(wasmMemory);
+        return imports;
+      },
+    });
+  },
+  postMessage: (message) => parentPort.postMessage(message),
+});
+parentPort.on('message', (data) => handler.handle({ data }));

@@ -1,0 +1,51 @@
+'use strict';
+// The WebAssembly build in Node: the same module as the addon, compiled to wasm32 and run
+// through emnapi, asynchronous calls on a pool of worker threads. lib/binding.js falls back to
+// it when no native addon loads, and ARGONITE_WASM=1 forces it.
+const fs = require('node:fs');
+const path = require('node:path');
+const { hostImports, createMemory, matchNode } = require('./wasm-host');
+
+const root = path.join(__dirname, '..');
+const candidates = [
+  path.join(root, 'build', 'wasm', 'argonite.wasm'),
+  path.join(root, 'prebuilds', 'wasm32', 'argonite.wasm'),
+];
+
+// As libuv's pool for the addon: UV_THREADPOOL_SIZE, 4 unless set.
+function poolSize() {
+  const size = Number.parseInt(process.env.UV_THREADPOOL_SIZE ?? '', 10);
+  return Number.isInteger(size) && size > 0 ? Math.min(size, 1024) : 4;
+}
+
+function load() {
+  const file = candidates.find((candidate) => fs.existsSync(candidate));
+  if (!file) {
+    const error = new Error(`argonite: no WebAssembly build found; tried ${candidates.join(', ')}`);
+    error.code = 'MODULE_NOT_FOUND';
+    throw error;
+  }
+  const { instantiateNapiModuleSync } = require('@emnapi/core');
+  const { getDefaultContext } = require('@emnapi/runtime');
+  const { Worker } = require('node:worker_threads');
+  const memory = createMemory();
+  const { napiModule } = instantiateNapiModuleSync(new WebAssembly.Module(fs.readFileSync(file)), {
+    context: getDefaultContext(),
+    filename: file,
+    asyncWorkPoolSize: poolSize(),
+    onCreateWorker: () => new Worker(path.join(__dirname, 'wasm-worker.js')),
+    overwriteImports(imports) {
+      imports.env.memory = memory;
+      imports.argonite = hostImports(memory);
+      matchNode(imports.napi);
+      return imports;
+    },
+  });
+  state.file = file;
+  return { file, exports: napiModule.exports };
+}
+
+// The .wasm file once this build has loaded, for tools.backend().
+const state = { file: null };
+
+module.exports = { load, candidates, state };
