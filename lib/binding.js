@@ -53,10 +53,19 @@ function hint() {
     '(needs cmake, a C++20 compiler and mimalloc)';
 }
 
+// Deno without --allow-env throws on reading the environment: the variable is then unset.
+function wasmAsked() {
+  try {
+    return process.env.ARGONITE_WASM === '1';
+  } catch {
+    return false;
+  }
+}
+
 // The WebAssembly build (lib/wasm.js) is the last resort, or the only choice with
 // ARGONITE_WASM=1; `native: true` (the install step) asks for the addon alone.
 function load({ native = false } = {}) {
-  if (!native && process.env.ARGONITE_WASM === '1') return require('./wasm').load();
+  if (!native && wasmAsked()) return require('./wasm').load();
   const tried = [];
   for (const file of candidates) {
     if (!fs.existsSync(file)) {
