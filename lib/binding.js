@@ -1,21 +1,71 @@
 'use strict';
-// Finds the native addon: a local build first (a source checkout, or a build from source at
-// install time), then the prebuilt binary for this platform and architecture.
+// Finds the native addon of this package: a build from source when there is one (it exists only
+// when someone asked for it or no prebuilt binary loaded at install time), else the prebuilt
+// binary for this platform and architecture.
 const fs = require('node:fs');
 const path = require('node:path');
 
-const root = path.join(__dirname, '..');
 const target = `${process.platform}-${process.arch}`;
 
-const candidates = [
-  path.join(root, 'build', 'Release', 'argonite.node'),
-  path.join(root, 'prebuilds', target, 'argonite.node'),
-];
+function packageRoot(dir) {
+  try {
+    return JSON.parse(fs.readFileSync(path.join(dir, 'package.json'), 'utf8')).name === 'argonite';
+  } catch {
+    return false;
+  }
+}
+
+// A bundler may have copied this file out of the package: the binaries are then only where npm
+// installed argonite, if anywhere.
+function findRoot() {
+  const own = path.join(__dirname, '..');
+  if (packageRoot(own)) return { root: own, bundled: false };
+  try {
+    return { root: path.dirname(require.resolve('argonite/package.json')), bundled: true };
+  } catch {
+    return { root: null, bundled: true };
+  }
+}
+
+function candidatesIn(root) {
+  return [
+    path.join(root, 'build', 'Release', 'argonite.node'),
+    path.join(root, 'prebuilds', target, 'argonite.node'),
+  ];
+}
+
+const { root, bundled } = findRoot();
+const candidates = root ? candidatesIn(root) : [];
+
+function hint() {
+  if (bundled) {
+    return 'argonite seems to be bundled into another file; mark it as external in the bundler ' +
+      '(for example esbuild --external:argonite, webpack externals) so that it loads from ' +
+      'node_modules/argonite with its binaries';
+  }
+  let prebuilt = [];
+  try {
+    prebuilt = fs.readdirSync(path.join(root, 'prebuilds'));
+  } catch {}
+  const which = prebuilt.includes(target) ? `the prebuilt binary for ${target} did not load`
+    : `no prebuilt binary for ${target} (there are: ${prebuilt.join(', ') || 'none'})`;
+  return `${which}; reinstall with \`npm install argonite --build-from-source\` ` +
+    '(needs cmake, a C++20 compiler and mimalloc)';
+}
+
+// Deno without --allow-env throws on reading the environment: the variable is then unset.
+function wasmAsked() {
+  try {
+    return process.env.ARGONITE_WASM === '1';
+  } catch {
+    return false;
+  }
+}
 
 // The WebAssembly build (lib/wasm.js) is the last resort, or the only choice with
 // ARGONITE_WASM=1; `native: true` (the install step) asks for the addon alone.
 function load({ native = false } = {}) {
-  if (!native && process.env.ARGONITE_WASM === '1') return require('./wasm').load();
+  if (!native && wasmAsked()) return require('./wasm').load();
   const tried = [];
   for (const file of candidates) {
     if (!fs.existsSync(file)) {
@@ -28,6 +78,7 @@ function load({ native = false } = {}) {
       tried.push(`${file}: ${error.message.split('\n')[0]}`);
     }
   }
+  if (!root) tried.push('node_modules/argonite: not found beside the bundle');
   if (!native) {
     try {
       return require('./wasm').load();
@@ -35,8 +86,8 @@ function load({ native = false } = {}) {
       tried.push(`WebAssembly build: ${error.message.split('\n')[0]}`);
     }
   }
-  const error = new Error(`argonite: no native addon loads on ${target}; reinstall with ` +
-    `\`npm install --build-from-source\` (needs cmake, g++ and libmimalloc-dev). Tried:\n  ${tried.join('\n  ')}`);
+  const error = new Error(`argonite: no native addon loads on ${target}: ${hint()}. ` +
+    `Tried:\n  ${tried.join('\n  ')}`);
   error.code = 'MODULE_NOT_FOUND';
   throw error;
 }

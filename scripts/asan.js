@@ -37,7 +37,8 @@ must(run('cmake', ['-S', root, '-B', buildDir, '-G', 'Ninja', '-DCMAKE_BUILD_TYP
   // The addon takes the runtime from the preloaded shared library, as Node has none of its own.
   '-DCMAKE_MODULE_LINKER_FLAGS=-shared-libasan',
   `-Dmimalloc_DIR=${path.join(root, 'test', 'sanitize', 'mimalloc')}`,
-  `-DARGONITE_ADDON_DIR=${path.dirname(addon)}`, '-DARGONITE_TESTS=ON']));
+  `-DARGONITE_ADDON_DIR=${path.dirname(addon)}`, '-DARGONITE_TESTS=ON',
+  '-DARGONITE_WERROR=ON', '-DARGONITE_STATIC_RUNTIME=OFF']));
 // Not the copying test addon: its output path is shared with the ordinary build.
 must(run('cmake', ['--build', buildDir, '--parallel', '--target', 'native_tests', 'oracle_tests',
   'argonite_addon']));

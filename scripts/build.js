@@ -29,8 +29,10 @@ if (!has('cmake')) {
   process.exit(1);
 }
 
+// A checkout (with its tests) is a development build: warnings are errors there, never in a
+// user's build from source.
 const args = ['-S', root, '-B', buildDir, '-DCMAKE_BUILD_TYPE=Release',
-  `-DARGONITE_TESTS=${withTests ? 'ON' : 'OFF'}`];
+  `-DARGONITE_TESTS=${withTests ? 'ON' : 'OFF'}`, `-DARGONITE_WERROR=${withTests ? 'ON' : 'OFF'}`];
 if (!fs.existsSync(path.join(buildDir, 'CMakeCache.txt')) && has('ninja')) args.push('-G', 'Ninja');
 run('cmake', args);
 run('cmake', ['--build', buildDir, '--parallel']);

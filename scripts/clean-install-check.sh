@@ -81,5 +81,8 @@ in_root sh -c "cd /tmp/app && node --input-type=module -e '
 '"
 in_root sh -c "cd /tmp/app && printf 'correct horse\n' | npx argonite hash --time-cost 1 --memory-cost 1024 > /tmp/app/phc &&
   cat /tmp/app/phc && printf 'correct horse\n' | npx argonite verify \"\$(cat /tmp/app/phc)\" && echo 'cli: verify exit 0'"
-in_root sh -c "ldd /tmp/app/node_modules/argonite/prebuilds/linux-x64/argonite.node | grep mimalloc"
+# One file: the root has no mimalloc, and the binary names none.
+in_root sh -c "ldd /tmp/app/node_modules/argonite/prebuilds/linux-x64/argonite.node"
+! in_root sh -c "ldd /tmp/app/node_modules/argonite/prebuilds/linux-x64/argonite.node | grep -q mimalloc" ||
+  fail "the prebuilt binary needs a mimalloc library"
 say "clean install works"

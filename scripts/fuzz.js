@@ -34,7 +34,7 @@ function run(command, args) {
 
 run('cmake', ['-S', root, '-B', buildDir, '-G', 'Ninja', '-DCMAKE_C_COMPILER=clang',
   '-DCMAKE_CXX_COMPILER=clang++', '-DARGONITE_FUZZ=ON', '-DARGONITE_ADDON=OFF',
-  '-DARGONITE_TESTS=OFF', `-Dmimalloc_DIR=${path.join(root, 'test', 'sanitize', 'mimalloc')}`]);
+  '-DARGONITE_TESTS=OFF', '-DARGONITE_WERROR=ON', `-Dmimalloc_DIR=${path.join(root, 'test', 'sanitize', 'mimalloc')}`]);
 run('cmake', ['--build', buildDir, '--parallel', ...chosen.flatMap((t) => ['--target', `fuzz_${t}`])]);
 
 // New inputs go to build/fuzz/corpus; the seeds in the repository are only read.

@@ -1,65 +1,71 @@
 #!/usr/bin/env node
 'use strict';
-// Builds the addon for prebuilds/<platform>-<arch>/ and puts mimalloc's shared library beside
-// it (the addon finds it through RUNPATH $ORIGIN).
-//   node scripts/prebuild.js [--target linux-arm] [--mimalloc PATH] [-- extra cmake arguments]
-// A cross build names its target, passes its toolchain file after `--` and gives the target's
-// libmimalloc.so.2 with --mimalloc (ldd cannot read a foreign binary).
+// Builds the one-file addon of each target for prebuilds/<platform>-<arch>/argonite.node, with
+// mimalloc (scripts/mimalloc.sh) and the C++ runtime linked in, then checks what the file
+// exports, imports and needs (scripts/check-binary.js); a failed check fails the build.
+//   node scripts/prebuild.js [--target linux-arm64[,win32-x64]] [--all]
+// Default: this machine's own target. Targets and their toolchains: scripts/targets.json and
+// cmake/toolchain-*.cmake.
 const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
+const { checkBinary, toolchains } = require('./check-binary');
 
 const root = path.resolve(__dirname, '..');
-const argv = process.argv.slice(2);
-const dashes = argv.indexOf('--');
-const extra = dashes >= 0 ? argv.slice(dashes + 1) : [];
-const flags = dashes >= 0 ? argv.slice(0, dashes) : argv;
-const flag = (name) => {
-  const i = flags.indexOf(name);
-  return i >= 0 ? flags[i + 1] : undefined;
-};
+const allTargets = require('./targets.json');
 
-const target = flag('--target') ?? `${process.platform}-${process.arch}`;
-const buildDir = path.join(root, 'build', `prebuild-${target}`);
-const stage = path.join(buildDir, 'out');
-const outDir = path.join(root, 'prebuilds', target);
-
-function run(command, args, options = {}) {
-  const result = spawnSync(command, args, { cwd: root, encoding: 'utf8', ...options });
+function run(command, args) {
+  const result = spawnSync(command, args, { cwd: root, stdio: 'inherit' });
   if (result.error) throw new Error(`cannot run ${command}: ${result.error.message}`);
-  if (result.status !== 0) {
-    if (options.stdio !== 'inherit') process.stderr.write(`${result.stdout ?? ''}${result.stderr ?? ''}`);
-    process.exit(result.status ?? 1);
-  }
-  return result.stdout;
+  if (result.status !== 0) process.exit(result.status ?? 1);
 }
 
-const configure = ['-S', root, '-B', buildDir, '-DCMAKE_BUILD_TYPE=Release', '-DARGONITE_TESTS=OFF',
-  '-DARGONITE_PREBUILD=ON', `-DARGONITE_ADDON_DIR=${stage}`, ...extra];
-if (!fs.existsSync(path.join(buildDir, 'CMakeCache.txt')) &&
-    spawnSync('ninja', ['--version'], { stdio: 'ignore' }).status === 0) configure.push('-G', 'Ninja');
-run('cmake', configure, { stdio: 'inherit' });
-run('cmake', ['--build', buildDir, '--target', 'argonite_addon', '--parallel'], { stdio: 'inherit' });
+function targetsFromArgs(argv) {
+  if (argv.includes('--all')) return allTargets;
+  const i = argv.indexOf('--target');
+  const targets = i >= 0 ? argv[i + 1].split(',') : [`${process.platform}-${process.arch}`];
+  for (const target of targets) {
+    if (!allTargets.includes(target)) {
+      console.error(`prebuild: ${target} is not a target of scripts/targets.json (${allTargets.join(', ')})`);
+      process.exit(2);
+    }
+  }
+  return targets;
+}
 
-const addon = path.join(stage, 'argonite.node');
-let mimalloc = flag('--mimalloc');
-if (!mimalloc) {
-  // The staged addon has no mimalloc beside it, so ldd shows the one it was linked against.
-  const line = run('ldd', [addon]).split('\n').find((l) => l.includes('libmimalloc'));
-  mimalloc = line?.match(/=>\s*(\S+)/)?.[1];
-  if (!mimalloc || !fs.existsSync(mimalloc)) {
-    console.error(`prebuild: cannot find the libmimalloc the addon needs:\n${line ?? '(not linked)'}`);
+function prebuild(target) {
+  const buildDir = path.join(root, 'build', `prebuild-${target}`);
+  const stage = path.join(buildDir, 'out');
+  const outDir = path.join(root, 'prebuilds', target);
+  const mimalloc = path.join(root, '.cache', 'mimalloc', target);
+  run('bash', [path.join(root, 'scripts', 'mimalloc.sh'), target]);
+
+  const configure = ['-S', root, '-B', buildDir, '-DCMAKE_BUILD_TYPE=Release',
+    '-DARGONITE_TESTS=OFF', '-DARGONITE_PREBUILD=ON', '-DARGONITE_WERROR=ON',
+    `-DARGONITE_MIMALLOC_PREFIX=${mimalloc}`, `-DARGONITE_ADDON_DIR=${stage}`];
+  const toolchain = toolchains[target].cmake;
+  if (toolchain) configure.push(`-DCMAKE_TOOLCHAIN_FILE=${path.join(root, toolchain)}`);
+  if (!fs.existsSync(path.join(buildDir, 'CMakeCache.txt')) &&
+      spawnSync('ninja', ['--version'], { stdio: 'ignore' }).status === 0) configure.push('-G', 'Ninja');
+  run('cmake', configure);
+  run('cmake', ['--build', buildDir, '--target', 'argonite_addon', '--parallel']);
+
+  const addon = path.join(stage, 'argonite.node');
+  const report = checkBinary(target, addon);
+  for (const line of report.lines) console.log(`prebuild ${target}: ${line}`);
+  if (report.failures.length) {
+    for (const failure of report.failures) console.error(`prebuild ${target}: ${failure}`);
     process.exit(1);
   }
+
+  fs.rmSync(outDir, { recursive: true, force: true });
+  fs.mkdirSync(outDir, { recursive: true });
+  fs.copyFileSync(addon, path.join(outDir, 'argonite.node'));
+  // mimalloc's licence travels with the binary it is linked into.
+  fs.copyFileSync(path.join(mimalloc, 'LICENSE'), path.join(outDir, 'mimalloc.LICENSE'));
+  for (const name of fs.readdirSync(outDir)) console.log(path.join('prebuilds', target, name));
 }
 
-fs.rmSync(outDir, { recursive: true, force: true });
-fs.mkdirSync(outDir, { recursive: true });
-fs.copyFileSync(addon, path.join(outDir, 'argonite.node'));
-fs.copyFileSync(fs.realpathSync(mimalloc), path.join(outDir, 'libmimalloc.so.2'));
-// mimalloc's licence travels with its binary.
-const copyright = '/usr/share/doc/libmimalloc2.0/copyright';
-if (!flag('--mimalloc') && fs.existsSync(copyright)) {
-  fs.copyFileSync(copyright, path.join(outDir, 'libmimalloc.copyright'));
+if (require.main === module) {
+  for (const target of targetsFromArgs(process.argv.slice(2))) prebuild(target);
 }
-for (const name of fs.readdirSync(outDir)) console.log(path.join('prebuilds', target, name));

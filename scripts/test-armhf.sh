@@ -46,7 +46,7 @@ step() { printf '\n== armhf: %s\n' "$*"; }
 step "configure and build in $build"
 generator=()
 [[ -f "$build/CMakeCache.txt" ]] || generator=(-G Ninja)
-cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
+cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DARGONITE_WERROR=ON \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-armhf.cmake" \
   -DARGONITE_ADDON_DIR="$build/addon" -DARGONITE_TEST_ADDON_DIR="$build/addon-test"
 cmake --build "$build" --parallel "$jobs"

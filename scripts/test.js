@@ -33,6 +33,9 @@ const suites = [
   // The WebAssembly build (clang-19, lld-19, wasi headers): built, then the JavaScript suite
   // against it in Node.
   { name: 'wasm', run: () => ['node', ['scripts/test-wasm.js']], needs: 'clang++-19' },
+  // The suites in Node 18-24, Bun and Deno, and the packed linux-x64 binary in each (runtimes
+  // from npm into .cache/runtimes). The emulated targets: npm run test:platforms.
+  { name: 'runtimes', run: () => ['node', ['scripts/test-platforms.js', '--fast']] },
 ];
 
 function installed(command) {

@@ -1,4 +1,4 @@
-// The Windows side of base/system.h, for Windows 10 and later (DiscardVirtualMemory needs 8.1).
+// The Windows side of base/system.h, for Windows 10 and later.
 #ifndef _WIN32_WINNT
 #define _WIN32_WINNT 0x0A00
 #endif
@@ -48,13 +48,12 @@ std::size_t systemPageSize() {
 void adviseBlockArea(void*, std::size_t, bool) {}
 
 bool discardPages(void* memory, std::size_t bytes) {
-  // DiscardVirtualMemory leaves the contents undefined, so the zeros are written first; the
-  // pages then leave the working set without being paged out. Decommitting instead would
-  // need a recommit that can fail under commit exhaustion, leaving the allocator's memory
-  // unbacked.
+  // MEM_RESET leaves the contents undefined, so the zeros are written first; the pages then
+  // leave the working set without being paged out. Decommitting instead would need a
+  // recommit that can fail under commit exhaustion, leaving the allocator's memory unbacked.
+  // (DiscardVirtualMemory does the same from 8.1 on, but wine 8 only stubs it: a call aborts.)
   std::memset(memory, 0, bytes);
-  DiscardVirtualMemory(memory, bytes);
-  return true;
+  return VirtualAlloc(memory, bytes, MEM_RESET, PAGE_READWRITE) != nullptr;
 }
 
 Outcome fillRandom(std::span<std::uint8_t> out) {

@@ -24,9 +24,19 @@ Error conversionError(napi_env env, napi_value value, napi_status failed,
   return Error{statusFromNapi(failed), std::move(message)};
 }
 
+// Some hosts (Deno) convert any value in napi_get_value_*32 instead of refusing what is not a
+// number, so the type is checked first.
+napi_status numberStatus(napi_env env, napi_value value) {
+  napi_valuetype type;
+  napi_status status = napi_typeof(env, value, &type);
+  if (status != napi_ok) return status;
+  return type == napi_number ? napi_ok : napi_number_expected;
+}
+
 Result<std::uint32_t> readUint32(napi_env env, napi_value value) {
   std::uint32_t number = 0;
-  napi_status status = napi_get_value_uint32(env, value, &number);
+  napi_status status = numberStatus(env, value);
+  if (status == napi_ok) status = napi_get_value_uint32(env, value, &number);
   if (status != napi_ok) return conversionError(env, value, status, "an unsigned 32-bit integer");
   return number;
 }
@@ -36,7 +46,8 @@ template <class Enum>
 Result<Enum> readEnum(napi_env env, napi_value value, std::string_view enumName,
                       std::int32_t memberCount) {
   std::int32_t number = 0;
-  napi_status status = napi_get_value_int32(env, value, &number);
+  napi_status status = numberStatus(env, value);
+  if (status == napi_ok) status = napi_get_value_int32(env, value, &number);
   if (status != napi_ok) {
     Error inner = conversionError(env, value, status, "a signed 32-bit integer");
     String message = toString("Failed to convert napi value into enum `");
@@ -60,9 +71,21 @@ struct HeldBytes {
   napi_ref reference = nullptr;
 };
 
+// Node references objects, functions and symbols only; some hosts (Deno) reference anything, so
+// the kinds Node refuses are refused here first, with Node's status.
+napi_status referenceStatus(napi_env env, napi_value value) {
+  napi_valuetype type;
+  napi_status status = napi_typeof(env, value, &type);
+  if (status != napi_ok) return status;
+  const bool referable =
+      type == napi_object || type == napi_function || type == napi_symbol || type == napi_external;
+  return referable ? napi_ok : napi_invalid_arg;
+}
+
 Result<HeldBytes> readHeldBytes(napi_env env, napi_value value) {
   HeldBytes held;
-  napi_status status = napi_create_reference(env, value, 1, &held.reference);
+  napi_status status = referenceStatus(env, value);
+  if (status == napi_ok) status = napi_create_reference(env, value, 1, &held.reference);
   if (status != napi_ok) return napiError(status, "Failed to create reference from Buffer");
   auto fail = [&](Error error) -> Result<HeldBytes> {
     napi_delete_reference(env, held.reference);

@@ -68,8 +68,7 @@ void registerClasses(napi_env env, napi_value exports) {
 }  // namespace
 }  // namespace argonite
 
-extern "C" __attribute__((visibility("default"))) napi_value napi_register_module_v1(
-    napi_env env, napi_value exports) {
+extern "C" NAPI_MODULE_EXPORT napi_value napi_register_module_v1(napi_env env, napi_value exports) {
   // Whichever environment loads first may be the first to go; the code must outlive it.
   argonite::pinModule();
   argonite::passGate();

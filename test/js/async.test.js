@@ -173,7 +173,11 @@ test('a verify call that fails after its signal was decoded leaves the signal in
   assert.doesNotThrow(() => controller.abort());
 });
 
-test('secret and salt are released after the call, and held while an aborted one computes', () => {
+// Seen in Bun 1.5: the aborted call's salt is still not collected once the call queued behind it
+// has finished, so this order of events cannot be observed there.
+const inBun = process.versions.bun ? 'Bun runs and collects async work in another order' : false;
+
+test('secret and salt are released after the call, and held while an aborted one computes', { skip: inBun }, () => {
   const result = runChild('held_arrays.js', {
     env: { UV_THREADPOOL_SIZE: '1' }, flags: ['--expose-gc'],
   });

@@ -1,12 +1,16 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
+const fs = require('node:fs');
 const { underWasm } = require('./helpers');
 const path = require('node:path');
 const argonite = require('../..');
 
-// A test-only build of the module that behaves as a host refusing external buffers.
+// A test-only build of the module that behaves as a host refusing external buffers. A copy of
+// the packed package (scripts/test-platforms.js) has no build/ and so no such module.
 const copyingPath = path.resolve(__dirname, '../../build/Test/argonite_copying.node');
+const packedCopy = !fs.existsSync(path.resolve(__dirname, '../../build')) &&
+  'a packed copy has no test-only build';
 
 const options = { memoryCost: 8, timeCost: 1, salt: Buffer.from('saltsalt') };
 
@@ -21,7 +25,7 @@ test('raw results are Buffers of the requested length', async () => {
 });
 
 test('where external buffers are refused, a copy holds the same bytes', {
-  skip: underWasm('the test-only copying variant is a native file; this build always copies'),
+  skip: packedCopy || underWasm('the test-only copying variant is a native file; this build always copies'),
 }, async () => {
   const copying = require(copyingPath);
   for (const outputLen of [4, 64, 4096]) {

@@ -30,12 +30,17 @@ describe('error objects', () => {
   ];
 
   test('are plain Error instances carrying exactly message and code', () => {
+    // Own keys the engine itself puts on every thrown Error (stack; in Bun also line, column and
+    // source) are not the addon's.
+    const engine = Object.getOwnPropertyNames(caught(() => {
+      throw new Error('x');
+    })).filter((key) => key !== 'message');
     for (const [name, fn, code] of failures) {
       const error = caught(fn);
       assert.equal(Object.getPrototypeOf(error), Error.prototype, name);
       assert.ok(error instanceof Error, name);
       assert.equal(error.name, 'Error', name);
-      const own = Object.getOwnPropertyNames(error).filter((key) => key !== 'stack').sort();
+      const own = Object.getOwnPropertyNames(error).filter((key) => !engine.includes(key)).sort();
       assert.deepEqual(own, ['code', 'message'], name);
       assert.deepEqual(Object.getOwnPropertySymbols(error), [], name);
       assert.equal(error.code, code, name);

@@ -43,7 +43,9 @@ function throwsError(fn, code, message) {
 }
 
 // The reference command-line tool (Debian's argon2), or null when it is not installed.
-const CLI = ['/usr/bin/argon2', '/usr/local/bin/argon2'].find((p) => fs.existsSync(p)) ?? null;
+// A Windows process (under wine) cannot start it.
+const CLI = process.platform === 'win32' ? null
+  : ['/usr/bin/argon2', '/usr/local/bin/argon2'].find((p) => fs.existsSync(p)) ?? null;
 const skipWithoutCli = CLI ? false : 'the argon2 command-line tool is not installed';
 
 const CLI_TYPE = ['-d', '-i', '-id'];

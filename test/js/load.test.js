@@ -16,8 +16,10 @@ test('2,000 concurrent hash/hashRaw/verify calls, a third aborted, each settle o
   });
   console.log(`load (seed ${seed}): ${JSON.stringify(summary)}`);
   assert.equal(summary.calls, 6000);
-  // Aborts that came after the Promise had settled are not counted: most come before.
-  assert.ok(summary.cancelled > 1000, `only ${summary.cancelled} aborted calls were cancelled`);
+  // Aborts that came after the Promise had settled are not counted; those made before the
+  // event loop could settle anything (about half of them) always are.
+  assert.ok(summary.early > 500, JSON.stringify(summary));
+  assert.ok(summary.cancelled >= summary.early, `only ${summary.cancelled} of ${summary.early} early aborts cancelled`);
   if (!underAsan) {
     const retained = summary.after - summary.baseline;
     assert.ok(retained < 48 * 2 ** 20, `resident memory stayed ${retained} bytes above baseline`);

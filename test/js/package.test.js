@@ -1,7 +1,7 @@
 'use strict';
 // The package as users get it: the CommonJS and ES module entries, the packed file list, the
-// prebuilt binary with mimalloc beside it, loaded from an unpacked tarball with no build/ and
-// installed where nothing could compile; packing refuses without the prebuilt binaries.
+// one-file prebuilt binary, loaded from an unpacked tarball with no build/ and installed where
+// nothing could compile; packing refuses without the prebuilt binaries.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { underWasm } = require('./helpers');
@@ -15,6 +15,7 @@ const target = `${process.platform}-${process.arch}`;
 const prebuildDir = path.join(root, 'prebuilds', target);
 const prebuilt = path.join(prebuildDir, 'argonite.node');
 const native = require(path.join(root, 'build', 'Release', 'argonite.node'));
+const { checkBinary } = require('../../scripts/check-binary');
 
 function run(command, args, options = {}) {
   const result = spawnSync(command, args, { encoding: 'utf8', ...options });
@@ -49,10 +50,10 @@ test('prebuilt binary', {
   skip: underWasm('the native prebuild, packed and loaded') ||
     (!fs.existsSync(prebuilt) && 'no prebuild: run npm run prebuild'),
 }, async (t) => {
-  await t.test('has RUNPATH $ORIGIN and resolves libmimalloc from beside itself', () => {
-    assert.match(run('readelf', ['-d', prebuilt]).stdout, /\(RUNPATH\)\s+Library runpath: \[\$ORIGIN\]/);
-    const ldd = run('ldd', [prebuilt]).stdout;
-    assert.match(ldd, new RegExp(`libmimalloc\\.so\\.2 => ${path.join(prebuildDir, 'libmimalloc.so.2').replace(/[.+]/g, '\\$&')} `));
+  await t.test('is one file: no RUNPATH, needs only the C library, exports one symbol', () => {
+    assert.deepEqual(checkBinary(target, prebuilt).failures, []);
+    assert.doesNotMatch(run('readelf', ['-d', prebuilt]).stdout, /RUNPATH|RPATH|mimalloc|libstdc\+\+/);
+    assert.deepEqual(fs.readdirSync(prebuildDir).sort(), ['argonite.node', 'mimalloc.LICENSE']);
   });
 
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'argonite-pack-'));
@@ -67,7 +68,7 @@ test('prebuilt binary', {
   await t.test('the tarball holds the entries, types, tools, command line and prebuild', () => {
     for (const file of ['index.js', 'index.mjs', 'index.d.ts', 'lib/binding.js', 'tools/index.js',
       'tools/index.mjs', 'tools/index.d.ts', 'bin/argonite.js', 'scripts/install.js', 'scripts/build.js',
-      `prebuilds/${target}/argonite.node`, `prebuilds/${target}/libmimalloc.so.2`]) {
+      `prebuilds/${target}/argonite.node`, `prebuilds/${target}/mimalloc.LICENSE`]) {
       assert.ok(packed.includes(file), `${file} is not packed`);
     }
     assert.deepEqual(packed.filter((f) => /^(test|build|bench)\//.test(f)), []);
@@ -91,7 +92,7 @@ test('prebuilt binary', {
     assert.equal(fs.existsSync(path.join(installed, 'build')), false);
   });
 
-  await t.test('without build/ the loader takes the prebuild and its own mimalloc', () => {
+  await t.test('without build/ the loader takes the prebuild, with no shared library beside it', () => {
     const script = `
       const a = require('argonite');
       const phc = a.hashSync('pw', { memoryCost: 8, timeCost: 1 });
@@ -101,9 +102,29 @@ test('prebuilt binary', {
     // Without preloaded hooks (a sanitizer run swaps every addon it sees for its own build).
     const child = run(process.execPath, ['-e', script], { cwd: app, env: { ...process.env, NODE_OPTIONS: '' } });
     assert.equal(child.status, 0, child.stderr);
-    assert.deepEqual(JSON.parse(child.stdout), {
-      ok: true, mimalloc: [path.join(fs.realpathSync(installed), 'prebuilds', target, 'libmimalloc.so.2')],
-    });
+    assert.deepEqual(JSON.parse(child.stdout), { ok: true, mimalloc: [] });
+  });
+
+  await t.test('a bundled copy of the loader takes the binary of node_modules/argonite', () => {
+    const bundle = path.join(app, 'dist');
+    fs.mkdirSync(path.join(bundle, 'lib'), { recursive: true });
+    fs.copyFileSync(path.join(installed, 'lib', 'binding.js'), path.join(bundle, 'lib', 'binding.js'));
+    const child = run(process.execPath, ['-p', 'require("./dist/lib/binding.js").load().file'],
+      { cwd: app, env: { ...process.env, NODE_OPTIONS: '' } });
+    assert.equal(child.status, 0, child.stderr);
+    assert.equal(child.stdout.trim(), path.join(fs.realpathSync(installed), 'prebuilds', target, 'argonite.node'));
+  });
+
+  await t.test('a bundled copy with no installed package says to mark argonite external', () => {
+    const alone = fs.mkdtempSync(path.join(work, 'alone-'));
+    fs.mkdirSync(path.join(alone, 'lib'));
+    fs.copyFileSync(path.join(installed, 'lib', 'binding.js'), path.join(alone, 'lib', 'binding.js'));
+    const child = run(process.execPath, ['-e', `
+      try { require('./lib/binding.js').load(); } catch (e) { console.log(e.code); console.log(e.message); }`],
+      { cwd: alone });
+    assert.match(child.stdout, /^MODULE_NOT_FOUND\nargonite: no native addon loads on .*bundled.*external/);
+    assert.match(child.stdout, /node_modules\/argonite: not found beside the bundle/);
+    assert.doesNotMatch(child.stdout, /--build-from-source/);
   });
 
   await t.test('npm install --ignore-scripts of the tarball, with no compiler or cmake on PATH, hashes', () => {

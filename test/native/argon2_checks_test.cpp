@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/mman.h>
 
 #include <cstdint>
 #include <optional>
@@ -7,11 +6,10 @@
 
 #include "argon2/argon2.h"
 #include "argon2/block_memory.h"
+#include "argon2_call.h"
 
 namespace argonite {
 namespace {
-
-constexpr std::uint64_t kMax32 = 0xFFFFFFFF;
 
 TEST(Argon2ErrorMessage, EveryKindHasItsText) {
   const struct {
@@ -41,151 +39,72 @@ TEST(Argon2ErrorMessage, EveryKindHasItsText) {
   }
 }
 
-// An address range of 2^32 bytes that is reserved, never touched and so never committed:
-// inputs one byte longer than the 32-bit length fields allow. 64-bit hosts only: the casts
-// below keep 32-bit builds compiling, where the test skips before making one.
-class HugeRange {
- public:
-  HugeRange() {
-    void* p = mmap(nullptr, static_cast<std::size_t>(kBytes), PROT_READ | PROT_WRITE,
-                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    base_ = p == MAP_FAILED ? nullptr : static_cast<std::uint8_t*>(p);
-  }
-  ~HugeRange() {
-    if (base_ != nullptr) munmap(base_, static_cast<std::size_t>(kBytes));
-  }
-  bool ok() const { return base_ != nullptr; }
-  std::span<std::uint8_t> span() const { return {base_, static_cast<std::size_t>(kBytes)}; }
-
- private:
-  static constexpr std::uint64_t kBytes = kMax32 + 1;
-  std::uint8_t* base_ = nullptr;
-};
-
-// A call that passes every check unless a case changes something.
-struct Call {
-  Argon2Config config;
-  std::vector<std::uint8_t> password = {'p', 'w'};
-  std::vector<std::uint8_t> salt = std::vector<std::uint8_t>(16, 0x53);
-  std::vector<std::uint8_t> output = std::vector<std::uint8_t>(32);
-  std::span<const std::uint8_t> passwordView, saltView;
-  std::span<std::uint8_t> outputView;
-
-  Call() {
-    config.memoryCost = 8;
-    config.timeCost = 1;
-    passwordView = password;
-    saltView = salt;
-    outputView = output;
-  }
-  std::optional<Argon2Error> run() {
-    return computeArgon2(config, passwordView, saltView, outputView);
-  }
-};
-
 struct CheckCase {
   const char* name;
-  void (*setUp)(Call&, const HugeRange&);
+  void (*setUp)(Call&);
   std::optional<Argon2Error> expected;
 };
 
+// The inputs of 2^32 bytes and the checks ordered against them: argon2_checks_linux_test.cpp.
 const CheckCase kCheckCases[] = {
     // Output buffer against a set output length, and the 4..2^32-1 bounds without one.
-    {"exact length shorter", [](Call& c, const HugeRange&) { c.config.outputLength = 33; },
+    {"exact length shorter", [](Call& c) { c.config.outputLength = 33; },
      Argon2Error::OutputTooShort},
-    {"exact length longer", [](Call& c, const HugeRange&) { c.config.outputLength = 31; },
+    {"exact length longer", [](Call& c) { c.config.outputLength = 31; },
      Argon2Error::OutputTooLong},
-    {"exact length equal", [](Call& c, const HugeRange&) { c.config.outputLength = 32; },
+    {"exact length equal", [](Call& c) { c.config.outputLength = 32; }, std::nullopt},
+    {"3 bytes without a length", [](Call& c) { c.outputView = c.outputView.first(3); },
+     Argon2Error::OutputTooShort},
+    {"4 bytes without a length", [](Call& c) { c.outputView = c.outputView.first(4); },
      std::nullopt},
-    {"3 bytes without a length",
-     [](Call& c, const HugeRange&) { c.outputView = c.outputView.first(3); },
-     Argon2Error::OutputTooShort},
-    {"4 bytes without a length",
-     [](Call& c, const HugeRange&) { c.outputView = c.outputView.first(4); }, std::nullopt},
-    {"2^32 bytes without a length", [](Call& c, const HugeRange& r) { c.outputView = r.span(); },
-     Argon2Error::OutputTooLong},
     // Input lengths.
-    {"salt of 7 bytes", [](Call& c, const HugeRange&) { c.saltView = c.saltView.first(7); },
+    {"salt of 7 bytes", [](Call& c) { c.saltView = c.saltView.first(7); },
      Argon2Error::SaltTooShort},
-    {"salt of 8 bytes", [](Call& c, const HugeRange&) { c.saltView = c.saltView.first(8); },
-     std::nullopt},
-    {"empty password", [](Call& c, const HugeRange&) { c.passwordView = {}; }, std::nullopt},
-    {"password of 2^32 bytes", [](Call& c, const HugeRange& r) { c.passwordView = r.span(); },
-     Argon2Error::PasswordTooLong},
-    {"salt of 2^32 bytes", [](Call& c, const HugeRange& r) { c.saltView = r.span(); },
-     Argon2Error::SaltTooLong},
-    {"secret of 2^32 bytes",
-     [](Call& c, const HugeRange& r) { c.config.secret = std::span<const std::uint8_t>(r.span()); },
-     Argon2Error::SecretTooLong},
-    {"associated data of 2^32 bytes",
-     [](Call& c, const HugeRange& r) { c.config.associatedData = r.span(); },
-     Argon2Error::AssociatedDataTooLong},
+    {"salt of 8 bytes", [](Call& c) { c.saltView = c.saltView.first(8); }, std::nullopt},
+    {"empty password", [](Call& c) { c.passwordView = {}; }, std::nullopt},
     // Parameters the configuration builder normally refuses, tested again before any memory.
-    {"m below 8", [](Call& c, const HugeRange&) { c.config.memoryCost = 7; },
-     Argon2Error::MemoryTooSmall},
+    {"m below 8", [](Call& c) { c.config.memoryCost = 7; }, Argon2Error::MemoryTooSmall},
     {"m below 8p",
-     [](Call& c, const HugeRange&) {
+     [](Call& c) {
        c.config.memoryCost = 15;
        c.config.parallelism = 2;
      },
      Argon2Error::MemoryTooSmall},
-    {"t of 0", [](Call& c, const HugeRange&) { c.config.timeCost = 0; }, Argon2Error::TimeTooSmall},
-    {"p of 0", [](Call& c, const HugeRange&) { c.config.parallelism = 0; },
-     Argon2Error::TooFewLanes},
+    {"t of 0", [](Call& c) { c.config.timeCost = 0; }, Argon2Error::TimeTooSmall},
+    {"p of 0", [](Call& c) { c.config.parallelism = 0; }, Argon2Error::TooFewLanes},
     {"p of 2^24",
-     [](Call& c, const HugeRange&) {
+     [](Call& c) {
        c.config.parallelism = 1u << 24;
        c.config.memoryCost = 1u << 27;
      },
      Argon2Error::TooManyLanes},
-    {"version 0x12", [](Call& c, const HugeRange&) { c.config.version = 0x12; },
-     Argon2Error::VersionInvalid},
-    {"variant 3",
-     [](Call& c, const HugeRange&) { c.config.variant = static_cast<Argon2Variant>(3); },
+    {"version 0x12", [](Call& c) { c.config.version = 0x12; }, Argon2Error::VersionInvalid},
+    {"variant 3", [](Call& c) { c.config.variant = static_cast<Argon2Variant>(3); },
      Argon2Error::AlgorithmInvalid},
     // Block memory that cannot be had: 4 TiB is more than this machine's RAM and swap.
-    {"m of 2^32 - 1 KiB", [](Call& c, const HugeRange&) { c.config.memoryCost = 0xFFFFFFFF; },
+    {"m of 2^32 - 1 KiB", [](Call& c) { c.config.memoryCost = 0xFFFFFFFF; },
      Argon2Error::MemoryTooLarge},
     // Check order: the first failure wins.
     {"memory is taken before the salt is checked",
-     [](Call& c, const HugeRange&) {
+     [](Call& c) {
        c.config.memoryCost = 0xFFFFFFFF;
        c.saltView = c.saltView.first(7);
      },
      Argon2Error::MemoryTooLarge},
     {"memory is taken before the output is checked",
-     [](Call& c, const HugeRange&) {
+     [](Call& c) {
        c.config.memoryCost = 0xFFFFFFFF;
        c.config.outputLength = 16;
      },
      Argon2Error::MemoryTooLarge},
     {"output before salt",
-     [](Call& c, const HugeRange&) {
+     [](Call& c) {
        c.config.outputLength = 16;
        c.saltView = c.saltView.first(7);
      },
      Argon2Error::OutputTooLong},
-    {"salt too short before password too long",
-     [](Call& c, const HugeRange& r) {
-       c.saltView = c.saltView.first(7);
-       c.passwordView = r.span();
-     },
-     Argon2Error::SaltTooShort},
-    {"password before salt and secret",
-     [](Call& c, const HugeRange& r) {
-       c.passwordView = r.span();
-       c.saltView = r.span();
-       c.config.secret = std::span<const std::uint8_t>(r.span());
-     },
-     Argon2Error::PasswordTooLong},
-    {"salt too long before secret",
-     [](Call& c, const HugeRange& r) {
-       c.saltView = r.span();
-       c.config.secret = std::span<const std::uint8_t>(r.span());
-     },
-     Argon2Error::SaltTooLong},
     {"memory too small before time",
-     [](Call& c, const HugeRange&) {
+     [](Call& c) {
        c.config.memoryCost = 0;
        c.config.timeCost = 0;
      },
@@ -193,12 +112,9 @@ const CheckCase kCheckCases[] = {
 };
 
 TEST(Argon2Checks, EachCheckAndTheirOrder) {
-  if constexpr (sizeof(std::size_t) < 8) GTEST_SKIP() << "needs 2^32-byte spans";
-  const HugeRange huge;
-  ASSERT_TRUE(huge.ok());
   for (const CheckCase& c : kCheckCases) {
     Call call;
-    c.setUp(call, huge);
+    c.setUp(call);
     EXPECT_EQ(call.run(), c.expected) << c.name;
   }
 }

@@ -1,0 +1,101 @@
+'use strict';
+// What a prebuilt addon may be: one file that exports napi_register_module_v1 alone and needs
+// nothing but the platform's C library (and, on Windows, system DLLs and the Node host, the
+// latter delay-loaded). Read with the target's own binutils.
+//   node scripts/check-binary.js TARGET FILE
+const { spawnSync } = require('node:child_process');
+
+const toolchains = {
+  'linux-x64': { binutils: '', cmake: null },
+  'linux-arm64': { binutils: 'aarch64-linux-gnu-', cmake: 'cmake/toolchain-arm64.cmake' },
+  'linux-arm': { binutils: 'arm-linux-gnueabihf-', cmake: 'cmake/toolchain-armhf.cmake' },
+  'win32-x64': { binutils: 'x86_64-w64-mingw32-', cmake: 'cmake/toolchain-win64.cmake' },
+};
+
+const EXPORTS = ['napi_register_module_v1'];
+const ELF_NEEDED = /^(libc\.so\.6|libm\.so\.6|ld-linux[-\w.]*\.so\.\d)$/;
+// Windows system DLLs: the C runtime Windows ships and the API sets mimalloc and the OS layer use.
+const PE_DLLS = /^(kernel32|msvcrt|advapi32|bcrypt|psapi|shell32|user32|ntdll|api-ms-win-[\w-]+)\.dll$/i;
+
+function tool(target, name, args) {
+  const command = `${toolchains[target].binutils}${name}`;
+  const result = spawnSync(command, args, { encoding: 'utf8', maxBuffer: 64 << 20 });
+  if (result.error || result.status !== 0) {
+    throw new Error(`${command} ${args.join(' ')}: ${result.error?.message ?? result.stderr}`);
+  }
+  return result.stdout;
+}
+
+const versionKey = (v) => v.split('.').map(Number).reduce((a, n, i) => a + n * 1000 ** (2 - i), 0);
+
+function checkElf(target, file) {
+  const lines = [];
+  const failures = [];
+  const headers = tool(target, 'objdump', ['-p', file]);
+  const needed = [...headers.matchAll(/^\s+NEEDED\s+(\S+)/gm)].map((m) => m[1]);
+  lines.push(`needs ${needed.join(', ')}`);
+  for (const name of needed) if (!ELF_NEEDED.test(name)) failures.push(`needs ${name}`);
+  for (const m of headers.matchAll(/^\s+(RUNPATH|RPATH)\s+(\S+)/gm)) failures.push(`has ${m[1]} ${m[2]}`);
+
+  const exported = [];
+  const unversioned = [];
+  let floor = '0';
+  for (const line of tool(target, 'objdump', ['-T', file]).split('\n')) {
+    const m = line.match(/^[0-9a-f]+ (.{7}) (\S+)\s+[0-9a-f]+\s+(?:\((\S+)\)|(\S+))?\s+(\S+)$/);
+    if (!m) continue;
+    const [, flags, section, hiddenVersion, version, name] = m;
+    const symbolVersion = hiddenVersion ?? version ?? '';
+    if (section !== '*UND*') {
+      if (flags[0] === 'g' || flags[0] === 'u' || flags.includes('w')) exported.push(name);
+      continue;
+    }
+    const glibc = symbolVersion.match(/^GLIBC_(\d+(?:\.\d+)*)$/);
+    if (glibc) {
+      if (versionKey(glibc[1]) > versionKey(floor)) floor = glibc[1];
+    } else if (!/^(napi_|node_api_)/.test(name) && flags[1] !== 'w' && !flags.includes('w')) {
+      unversioned.push(name);
+    }
+  }
+  lines.push(`exports ${exported.join(', ')}`);
+  lines.push(`glibc floor ${floor} (newest GLIBC_ version among its imports)`);
+  if (exported.join() !== EXPORTS.join()) failures.push(`exports ${exported.join(', ')}`);
+  if (unversioned.length) failures.push(`imports from outside glibc and Node-API: ${unversioned.join(', ')}`);
+  return { lines, failures, floor };
+}
+
+function checkPe(target, file) {
+  const lines = [];
+  const failures = [];
+  const dump = tool(target, 'objdump', ['-p', file]);
+  const importTables = dump.slice(dump.indexOf('The Import Tables'), dump.indexOf('The Export Tables'));
+  const imports = [...importTables.matchAll(/DLL Name: (\S+)/g)].map((m) => m[1]);
+  lines.push(`imports ${imports.join(', ')}`);
+  for (const dll of imports) if (!PE_DLLS.test(dll)) failures.push(`imports ${dll}`);
+  // GNU ld leaves the header's delay-import directory empty: the descriptors that dlltool's
+  // delay library brings name the DLL in the data, read by __delayLoadHelper2 at run time.
+  const data = require('node:fs').readFileSync(file).toString('latin1');
+  const delayed = /\0(node\.exe)\0/i.exec(data)?.[1];
+  lines.push(`delay-loads ${delayed ?? '(nothing)'} (Node-API)`);
+  if (!delayed) failures.push('names no node.exe for its delay-loaded Node-API imports');
+  if (!data.includes('\0napi_create_function\0')) failures.push('has no delay-load name for napi_create_function');
+
+  const table = dump.match(/\[Ordinal\/Name Pointer\] Table\n((?:\s+\[\s*\d+\].*\n)*)/);
+  const exported = table ? [...table[1].matchAll(/\]\s+(\S+)/g)].map((m) => m[1]) : [];
+  lines.push(`exports ${exported.join(', ')}`);
+  if (exported.join() !== EXPORTS.join()) failures.push(`exports ${exported.join(', ') || 'nothing'}`);
+  return { lines, failures };
+}
+
+function checkBinary(target, file) {
+  return target.startsWith('win32-') ? checkPe(target, file) : checkElf(target, file);
+}
+
+module.exports = { checkBinary, toolchains };
+
+if (require.main === module) {
+  const [target, file] = process.argv.slice(2);
+  const report = checkBinary(target, file);
+  for (const line of report.lines) console.log(line);
+  for (const failure of report.failures) console.error(`FAIL: ${failure}`);
+  process.exit(report.failures.length ? 1 : 0);
+}
