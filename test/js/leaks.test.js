@@ -9,7 +9,9 @@ const { runChild } = require('./fixtures/run_child');
 const skip = process.env.ARGONITE_UNDER_ASAN === '1'
   ? 'resident memory under the address sanitizer includes its quarantine'
   : process.memoryUsage().rss === 0 ? 'resident memory cannot be read here (user-mode emulation)'
-    : false;
+    // Their collectors hand memory back in their own time: the control's loss is not always seen.
+    : process.versions.bun || globalThis.Deno ? 'resident memory after GC is measured in Node only'
+      : false;
 
 test('hashing, verifying, rejected and aborted calls retain no memory', { skip }, () => {
   const figures = runChild('leak_check.js', {
