@@ -4,6 +4,7 @@
 // mimalloc (scripts/mimalloc.sh) and the C++ runtime linked in, then checks what the file
 // exports, imports and needs (scripts/check-binary.js); a failed check fails the build.
 //   node scripts/prebuild.js [--target linux-arm64[,win32-x64]] [--all]
+// --all also builds the WebAssembly fallback into prebuilds/wasm32/.
 // Default: this machine's own target. Targets and their toolchains: scripts/targets.json and
 // cmake/toolchain-*.cmake.
 const { spawnSync } = require('node:child_process');
@@ -67,5 +68,10 @@ function prebuild(target) {
 }
 
 if (require.main === module) {
-  for (const target of targetsFromArgs(process.argv.slice(2))) prebuild(target);
+  const argv = process.argv.slice(2);
+  for (const target of targetsFromArgs(argv)) prebuild(target);
+  // The WebAssembly fallback travels with the binaries (clang-19 from scripts/setup.sh).
+  if (argv.includes('--all')) {
+    run(process.execPath, [path.join(root, 'scripts', 'build-wasm.js'), '--out', path.join(root, 'prebuilds', 'wasm32')]);
+  }
 }

@@ -59,13 +59,15 @@ function problem(target, sourcesChanged) {
 
 const targetsFile = path.join(root, 'scripts', 'targets.json');
 const listed = JSON.parse(fs.readFileSync(targetsFile, 'utf8'));
-const only = process.env.ARGONITE_PACK_TARGETS?.split(',').filter(Boolean);
-const unknown = (only ?? []).filter((target) => !listed.includes(target));
+// Set but empty means unset: every target.
+const named = process.env.ARGONITE_PACK_TARGETS?.split(',').filter(Boolean) ?? [];
+const only = named.length ? named : null;
+const unknown = (only ?? []).filter((target) => !listed.includes(target) && target !== 'wasm32');
 if (unknown.length) {
   console.error(`prepack: ARGONITE_PACK_TARGETS names ${unknown.join(', ')}, not in scripts/targets.json`);
   process.exit(1);
 }
-const targets = only ?? listed;
+const targets = (only ?? listed).filter((target) => target !== 'wasm32');
 const sourcesChanged = Math.max(...SOURCES.map((name) => newest(path.join(root, name))));
 const problems = [];
 for (const target of targets) {
@@ -74,6 +76,17 @@ for (const target of targets) {
   const how = target === host ? 'npm run prebuild'
     : `node scripts/prebuild.js --target ${target} with its toolchain (see scripts/prebuild.js), or npm run prebuild on a ${target} machine`;
   problems.push(`${target}: ${wrong}; run ${how}`);
+}
+// The WebAssembly build, the fallback where no binary loads, when this project makes one.
+const WASM_FILES = ['argonite.wasm', 'argonite-st.wasm'];
+if (fs.existsSync(path.join(root, 'scripts', 'build-wasm.js')) && (!only || only.includes('wasm32'))) {
+  for (const name of WASM_FILES) {
+    const file = path.join('prebuilds', 'wasm32', name);
+    const full = path.join(root, file);
+    const wrong = !fs.existsSync(full) ? `no ${file}`
+      : fs.statSync(full).mtimeMs < sourcesChanged ? `${file} is older than the sources` : null;
+    if (wrong) problems.push(`wasm32: ${wrong}; run node scripts/prebuild.js --all (or node scripts/build-wasm.js --out prebuilds/wasm32)`);
+  }
 }
 if (problems.length) {
   console.error('prepack: the tarball would lack the prebuilt binaries of scripts/targets.json, and installing it ' +

@@ -203,6 +203,25 @@ test('npm pack refuses without the prebuilt binaries and says what to run', asyn
     fs.rmSync(path.join(work, JSON.parse(pack.stdout)[0].filename));
   });
 
+  await t.test('a project that builds the WebAssembly fallback packs it too', { skip: !fs.existsSync(prebuilt) && 'needs a prebuild' }, () => {
+    fs.copyFileSync(prebuilt, path.join(dir, 'argonite.node'));
+    fs.writeFileSync(path.join(work, 'scripts', 'build-wasm.js'), '// builds the module\n');
+    const refused = run('npm', ['pack', '--pack-destination', work], { cwd: work });
+    assert.notEqual(refused.status, 0);
+    assert.match(refused.stderr, /wasm32: no prebuilds\/wasm32\/argonite\.wasm; run node scripts\/prebuild\.js --all/);
+    const forTarget = run('npm', ['pack', '--json', '--pack-destination', work], { cwd: work, env: { ...process.env, ARGONITE_PACK_TARGETS: target } });
+    assert.equal(forTarget.status, 0, forTarget.stderr);
+    fs.rmSync(path.join(work, JSON.parse(forTarget.stdout)[0].filename));
+    fs.mkdirSync(path.join(work, 'prebuilds', 'wasm32'), { recursive: true });
+    for (const name of ['argonite.wasm', 'argonite-st.wasm']) fs.writeFileSync(path.join(work, 'prebuilds', 'wasm32', name), 'wasm');
+    const pack = run('npm', ['pack', '--json', '--pack-destination', work], { cwd: work });
+    assert.equal(pack.status, 0, pack.stderr);
+    assert.ok(JSON.parse(pack.stdout)[0].files.some((f) => f.path === 'prebuilds/wasm32/argonite-st.wasm'));
+    fs.rmSync(path.join(work, JSON.parse(pack.stdout)[0].filename));
+    fs.rmSync(path.join(work, 'scripts', 'build-wasm.js'));
+    fs.rmSync(path.join(work, 'prebuilds', 'wasm32'), { recursive: true });
+  });
+
   await t.test('ARGONITE_PACK_TARGETS checks some targets and says which it leaves out',
     { skip: !fs.existsSync(prebuilt) && 'needs a prebuild' }, () => {
     const other = target === 'linux-arm' ? 'linux-x64' : 'linux-arm';
