@@ -40,6 +40,7 @@ function ensure(name) {
   const exe = path.join(dir, runtime.exe);
   if (fs.existsSync(exe)) return { ...runtime, exe, version: fs.readFileSync(path.join(dir, '.version'), 'utf8') };
 
+  fs.mkdirSync(cache, { recursive: true });
   const download = fs.mkdtempSync(path.join(cache, `.${name}-`));
   try {
     const [{ filename, version }] = JSON.parse(npm(['pack', '--json', runtime.spec], download));
@@ -60,7 +61,6 @@ function ensure(name) {
 module.exports = { runtimes, ensure, cache };
 
 if (require.main === module) {
-  fs.mkdirSync(cache, { recursive: true });
   const names = process.argv.slice(2);
   for (const name of names.length ? names : runtimes.map((r) => r.name)) {
     const runtime = ensure(name);
