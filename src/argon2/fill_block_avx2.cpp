@@ -1,6 +1,12 @@
 // AVX2 block kernel. Each 256-bit register holds two 128-bit "pairs" (v2i, v2i+1) of two
 // different rows or columns, so one P over eight registers permutes two rows (or columns) at
-// once and every shuffle stays inside a 128-bit lane.
+// once and every shuffle within it stays inside a 128-bit lane. Two such P run side by side,
+// which keeps the vector units busy while each G chain waits on its multiplies.
+//
+// The block as an 8x8 matrix of pairs M[row][pair]: in memory a 256-bit word holds
+// M[r][2m], M[r][2m+1], which is the column phase's layout. The row phase wants M[r][i],
+// M[r+1][i] instead; it gets it from one 128-bit lane swap of two loaded registers, and
+// writes it out as it is, to a scratch block that the column phase reads back by halves.
 #include "argon2/fill_block.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -46,45 +52,58 @@ inline V load(const std::uint64_t* p) {
 inline void store(std::uint64_t* p, V x) {
   _mm256_store_si256(reinterpret_cast<V*>(p), x);
 }
+// The pair at p in both lanes.
+inline V half(const std::uint64_t* p) {
+  return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(p)));
+}
 
 }  // namespace
 
 void fillBlockAvx2(const Block& prev, const Block& ref, Block& next, bool withXor,
                    NextReference* following) {
-  Block r;  // R = prev xor ref, then R after the row permutations
-  for (std::size_t k = 0; k < kBlockWords; k += 4) {
-    store(r.v + k, _mm256_xor_si256(load(prev.v + k), load(ref.v + k)));
+  // Row pair p, register i (pair i of rows 2p and 2p + 1) at words 32p + 4i: M[r][c] is at
+  // words 32 (r / 2) + 4c + 2 (r % 2).
+  alignas(64) Block rows;
+  // Rows 4g .. 4g + 3. R = prev xor ref goes to `next` (xor-ed with the old block under 0x13),
+  // where the column phase takes it back; the final xor then needs one load.
+  for (int g = 0; g < 2; ++g) {
+    V y[16];
+    for (int s = 0; s < 2; ++s) {
+      const int row = 4 * g + 2 * s;
+      for (int m = 0; m < 4; ++m) {
+        const std::size_t w0 = 16 * row + 4 * m, w1 = w0 + 16;
+        const V r0 = _mm256_xor_si256(load(prev.v + w0), load(ref.v + w0));
+        const V r1 = _mm256_xor_si256(load(prev.v + w1), load(ref.v + w1));
+        store(next.v + w0, withXor ? _mm256_xor_si256(r0, load(next.v + w0)) : r0);
+        store(next.v + w1, withXor ? _mm256_xor_si256(r1, load(next.v + w1)) : r1);
+        y[8 * s + 2 * m] = _mm256_permute2x128_si256(r0, r1, 0x20);
+        y[8 * s + 2 * m + 1] = _mm256_permute2x128_si256(r0, r1, 0x31);
+      }
+    }
+    Round::permute2(y, y + 8);
+    for (int i = 0; i < 16; ++i) store(rows.v + 64 * g + 4 * i, y[i]);
   }
-  // Rows j and j + 1 together: pair i of row j in the low lane, of row j + 1 in the high one.
-  for (int j = 0; j < 8; j += 2) {
-    std::uint64_t* const lo = r.v + 16 * j;
-    std::uint64_t* const hi = lo + 16;
-    V y[8];
-    for (int i = 0; i < 8; ++i) {
-      const __m128i low = _mm_load_si128(reinterpret_cast<const __m128i*>(lo + 2 * i));
-      const __m128i high = _mm_load_si128(reinterpret_cast<const __m128i*>(hi + 2 * i));
-      y[i] = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+  // Columns 4h .. 4h + 3, as pairs (2k, 2k + 1): register i of both is row i's M[i][2k],
+  // M[i][2k + 1], i.e. words 16i + 4k .. 16i + 4k + 3 of the block.
+  for (int h = 0; h < 2; ++h) {
+    V y[16];
+    for (int t = 0; t < 2; ++t) {
+      const int k = 2 * h + t;
+      for (int i = 0; i < 8; ++i) {
+        const std::uint64_t* const at = rows.v + 32 * (i / 2) + 2 * (i % 2);
+        y[8 * t + i] = _mm256_blend_epi32(half(at + 8 * k), half(at + 8 * k + 4), 0xF0);
+      }
     }
-    Round::permute(y);
-    for (int i = 0; i < 8; ++i) {
-      _mm_store_si128(reinterpret_cast<__m128i*>(lo + 2 * i), _mm256_castsi256_si128(y[i]));
-      _mm_store_si128(reinterpret_cast<__m128i*>(hi + 2 * i), _mm256_extracti128_si256(y[i], 1));
+    Round::permute2(y, y + 8);
+    for (int t = 0; t < 2; ++t) {
+      for (int i = 0; i < 8; ++i) {
+        const std::size_t w = 16 * i + 4 * (2 * h + t);
+        store(next.v + w, _mm256_xor_si256(y[8 * t + i], load(next.v + w)));
+      }
     }
-  }
-  // Columns 2k and 2k + 1 together: register i of both is words 16i + 4k .. 16i + 4k + 3.
-  for (int k = 0; k < 4; ++k) {
-    V y[8];
-    for (int i = 0; i < 8; ++i) y[i] = load(r.v + 16 * i + 4 * k);
-    Round::permute(y);
-    for (int i = 0; i < 8; ++i) {
-      const std::size_t w = 16 * i + 4 * k;
-      V out = _mm256_xor_si256(y[i], _mm256_xor_si256(load(prev.v + w), load(ref.v + w)));
-      if (withXor) out = _mm256_xor_si256(out, load(next.v + w));
-      store(next.v + w, out);
-    }
-    // Word 0 is final after the first two columns: the next reference starts on its way
-    // while the other six are computed.
-    if (k == 0 && following != nullptr) {
+    // Word 0 is final after the first four columns: the next reference starts on its way
+    // while the other four are computed.
+    if (h == 0 && following != nullptr) {
       following->located = fetchReference(*following->segment, following->index, next.v[0]);
     }
   }

@@ -44,6 +44,49 @@ struct Round {
     y[6] = Ops::pick(d1, d2);
     y[7] = Ops::pick(d2, d1);
   }
+
+  // G on several independent quadruples, each step on all of them before the next: one
+  // chain's latency is spent on the others' work, which a kernel with few registers would
+  // otherwise leave to the out-of-order window.
+  template <std::size_t N>
+  static inline void gbs(V* const (&q)[N][4]) {
+    for (const auto& x : q) *x[0] = Ops::blamka(*x[0], *x[1]);
+    for (const auto& x : q) *x[3] = Ops::rotr32(Ops::bitXor(*x[3], *x[0]));
+    for (const auto& x : q) *x[2] = Ops::blamka(*x[2], *x[3]);
+    for (const auto& x : q) *x[1] = Ops::rotr24(Ops::bitXor(*x[1], *x[2]));
+    for (const auto& x : q) *x[0] = Ops::blamka(*x[0], *x[1]);
+    for (const auto& x : q) *x[3] = Ops::rotr16(Ops::bitXor(*x[3], *x[0]));
+    for (const auto& x : q) *x[2] = Ops::blamka(*x[2], *x[3]);
+    for (const auto& x : q) *x[1] = Ops::rotr63(Ops::bitXor(*x[1], *x[2]));
+  }
+
+  // permute(y) and permute(z) at once, their eight G chains side by side.
+  static inline void permute2(V* y, V* z) {
+    gbs<4>({{&y[0], &y[2], &y[4], &y[6]},
+            {&y[1], &y[3], &y[5], &y[7]},
+            {&z[0], &z[2], &z[4], &z[6]},
+            {&z[1], &z[3], &z[5], &z[7]}});
+    V* const sets[2] = {y, z};
+    V b1[2], b2[2], d1[2], d2[2];
+    for (int s = 0; s < 2; ++s) {
+      V* const w = sets[s];
+      b1[s] = Ops::pick(w[2], w[3]);  // (v5, v6)
+      b2[s] = Ops::pick(w[3], w[2]);  // (v7, v4)
+      d1[s] = Ops::pick(w[7], w[6]);  // (v15, v12)
+      d2[s] = Ops::pick(w[6], w[7]);  // (v13, v14)
+    }
+    gbs<4>({{&y[0], &b1[0], &y[5], &d1[0]},
+            {&y[1], &b2[0], &y[4], &d2[0]},
+            {&z[0], &b1[1], &z[5], &d1[1]},
+            {&z[1], &b2[1], &z[4], &d2[1]}});
+    for (int s = 0; s < 2; ++s) {
+      V* const w = sets[s];
+      w[2] = Ops::pick(b2[s], b1[s]);
+      w[3] = Ops::pick(b1[s], b2[s]);
+      w[6] = Ops::pick(d1[s], d2[s]);
+      w[7] = Ops::pick(d2[s], d1[s]);
+    }
+  }
 };
 
 // G on a whole block for kernels whose vector holds one word pair: both a row's and a
