@@ -57,55 +57,95 @@ inline V half(const std::uint64_t* p) {
   return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(p)));
 }
 
+// Row pair p (rows 2p, 2p + 1) from R = prev xor ref, which also goes to `next` (xor-ed with
+// the old block under 0x13): the column phase takes it back from there, so that the final
+// xor needs one load.
+template <bool withXor>
+[[gnu::always_inline]] inline void loadRowPair(const Block& prev, const Block& ref, Block& next,
+                                               int p, V (&y)[8]) {
+  for (int m = 0; m < 4; ++m) {
+    const std::size_t w0 = 32 * p + 4 * m, w1 = w0 + 16;
+    const V r0 = _mm256_xor_si256(load(prev.v + w0), load(ref.v + w0));
+    const V r1 = _mm256_xor_si256(load(prev.v + w1), load(ref.v + w1));
+    if constexpr (withXor) {
+      store(next.v + w0, _mm256_xor_si256(r0, load(next.v + w0)));
+      store(next.v + w1, _mm256_xor_si256(r1, load(next.v + w1)));
+    } else {
+      store(next.v + w0, r0);
+      store(next.v + w1, r1);
+    }
+    y[2 * m] = _mm256_permute2x128_si256(r0, r1, 0x20);
+    y[2 * m + 1] = _mm256_permute2x128_si256(r0, r1, 0x31);
+  }
+}
+
+// The row phase's output: row pair p, register i (pair i of rows 2p and 2p + 1) at words
+// 32p + 4i, so M[r][c] is at words 32 (r / 2) + 4c + 2 (r % 2).
+[[gnu::always_inline]] inline void storeRowPair(Block& rows, int p, const V (&y)[8]) {
+  for (int i = 0; i < 8; ++i) store(rows.v + 32 * p + 4 * i, y[i]);
+}
+
+// Column pair k (columns 2k, 2k + 1): register i is row i's M[i][2k], M[i][2k + 1], i.e.
+// words 16i + 4k .. 16i + 4k + 3 of the block.
+[[gnu::always_inline]] inline void loadColumnPair(const Block& rows, int k, V (&y)[8]) {
+  for (int i = 0; i < 8; ++i) {
+    const std::uint64_t* const at = rows.v + 32 * (i / 2) + 2 * (i % 2) + 8 * k;
+    y[i] = _mm256_blend_epi32(half(at), half(at + 4), 0xF0);
+  }
+}
+[[gnu::always_inline]] inline void finishColumnPair(Block& next, int k, const V (&y)[8]) {
+  for (int i = 0; i < 8; ++i) {
+    const std::size_t w = 16 * i + 4 * k;
+    store(next.v + w, _mm256_xor_si256(y[i], load(next.v + w)));
+  }
+}
+
+// Two pairs of rows (or columns) at a time, and the halves of two such permutations staggered:
+// the second's first half runs while the first's diagonals wait on its columns.
+template <bool withXor>
+void fill(const Block& prev, const Block& ref, Block& next, NextReference* following) {
+  alignas(64) Block rows;
+  V y[4][8];
+  V diagonals[2][2][4];
+  loadRowPair<withXor>(prev, ref, next, 0, y[0]);
+  loadRowPair<withXor>(prev, ref, next, 1, y[1]);
+  Round::permuteColumns<2>({y[0], y[1]}, diagonals[0]);
+  loadRowPair<withXor>(prev, ref, next, 2, y[2]);
+  loadRowPair<withXor>(prev, ref, next, 3, y[3]);
+  Round::permuteColumns<2>({y[2], y[3]}, diagonals[1]);
+  Round::permuteDiagonals<2>({y[0], y[1]}, diagonals[0]);
+  storeRowPair(rows, 0, y[0]);
+  storeRowPair(rows, 1, y[1]);
+  Round::permuteDiagonals<2>({y[2], y[3]}, diagonals[1]);
+  storeRowPair(rows, 2, y[2]);
+  storeRowPair(rows, 3, y[3]);
+
+  loadColumnPair(rows, 0, y[0]);
+  loadColumnPair(rows, 1, y[1]);
+  Round::permuteColumns<2>({y[0], y[1]}, diagonals[0]);
+  loadColumnPair(rows, 2, y[2]);
+  loadColumnPair(rows, 3, y[3]);
+  Round::permuteColumns<2>({y[2], y[3]}, diagonals[1]);
+  Round::permuteDiagonals<2>({y[0], y[1]}, diagonals[0]);
+  finishColumnPair(next, 0, y[0]);
+  finishColumnPair(next, 1, y[1]);
+  // Word 0 is final: the next reference starts on its way while columns 4 to 7 are computed.
+  if (following != nullptr) {
+    following->located = fetchReference(*following->segment, following->index, next.v[0]);
+  }
+  Round::permuteDiagonals<2>({y[2], y[3]}, diagonals[1]);
+  finishColumnPair(next, 2, y[2]);
+  finishColumnPair(next, 3, y[3]);
+}
+
 }  // namespace
 
 void fillBlockAvx2(const Block& prev, const Block& ref, Block& next, bool withXor,
                    NextReference* following) {
-  // Row pair p, register i (pair i of rows 2p and 2p + 1) at words 32p + 4i: M[r][c] is at
-  // words 32 (r / 2) + 4c + 2 (r % 2).
-  alignas(64) Block rows;
-  // Rows 4g .. 4g + 3. R = prev xor ref goes to `next` (xor-ed with the old block under 0x13),
-  // where the column phase takes it back; the final xor then needs one load.
-  for (int g = 0; g < 2; ++g) {
-    V y[16];
-    for (int s = 0; s < 2; ++s) {
-      const int row = 4 * g + 2 * s;
-      for (int m = 0; m < 4; ++m) {
-        const std::size_t w0 = 16 * row + 4 * m, w1 = w0 + 16;
-        const V r0 = _mm256_xor_si256(load(prev.v + w0), load(ref.v + w0));
-        const V r1 = _mm256_xor_si256(load(prev.v + w1), load(ref.v + w1));
-        store(next.v + w0, withXor ? _mm256_xor_si256(r0, load(next.v + w0)) : r0);
-        store(next.v + w1, withXor ? _mm256_xor_si256(r1, load(next.v + w1)) : r1);
-        y[8 * s + 2 * m] = _mm256_permute2x128_si256(r0, r1, 0x20);
-        y[8 * s + 2 * m + 1] = _mm256_permute2x128_si256(r0, r1, 0x31);
-      }
-    }
-    Round::permute2(y, y + 8);
-    for (int i = 0; i < 16; ++i) store(rows.v + 64 * g + 4 * i, y[i]);
-  }
-  // Columns 4h .. 4h + 3, as pairs (2k, 2k + 1): register i of both is row i's M[i][2k],
-  // M[i][2k + 1], i.e. words 16i + 4k .. 16i + 4k + 3 of the block.
-  for (int h = 0; h < 2; ++h) {
-    V y[16];
-    for (int t = 0; t < 2; ++t) {
-      const int k = 2 * h + t;
-      for (int i = 0; i < 8; ++i) {
-        const std::uint64_t* const at = rows.v + 32 * (i / 2) + 2 * (i % 2);
-        y[8 * t + i] = _mm256_blend_epi32(half(at + 8 * k), half(at + 8 * k + 4), 0xF0);
-      }
-    }
-    Round::permute2(y, y + 8);
-    for (int t = 0; t < 2; ++t) {
-      for (int i = 0; i < 8; ++i) {
-        const std::size_t w = 16 * i + 4 * (2 * h + t);
-        store(next.v + w, _mm256_xor_si256(y[8 * t + i], load(next.v + w)));
-      }
-    }
-    // Word 0 is final after the first four columns: the next reference starts on its way
-    // while the other four are computed.
-    if (h == 0 && following != nullptr) {
-      following->located = fetchReference(*following->segment, following->index, next.v[0]);
-    }
+  if (withXor) {
+    fill<true>(prev, ref, next, following);
+  } else {
+    fill<false>(prev, ref, next, following);
   }
 }
 

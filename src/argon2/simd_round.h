@@ -49,7 +49,7 @@ struct Round {
   // chain's latency is spent on the others' work, which a kernel with few registers would
   // otherwise leave to the out-of-order window.
   template <std::size_t N>
-  static inline void gbs(V* const (&q)[N][4]) {
+  [[gnu::always_inline]] static inline void gbs(V* const (&q)[N][4]) {
     for (const auto& x : q) *x[0] = Ops::blamka(*x[0], *x[1]);
     for (const auto& x : q) *x[3] = Ops::rotr32(Ops::bitXor(*x[3], *x[0]));
     for (const auto& x : q) *x[2] = Ops::blamka(*x[2], *x[3]);
@@ -60,32 +60,62 @@ struct Round {
     for (const auto& x : q) *x[1] = Ops::rotr63(Ops::bitXor(*x[1], *x[2]));
   }
 
-  // permute(y) and permute(z) at once, their eight G chains side by side.
-  static inline void permute2(V* y, V* z) {
-    gbs<4>({{&y[0], &y[2], &y[4], &y[6]},
-            {&y[1], &y[3], &y[5], &y[7]},
-            {&z[0], &z[2], &z[4], &z[6]},
-            {&z[1], &z[3], &z[5], &z[7]}});
-    V* const sets[2] = {y, z};
-    V b1[2], b2[2], d1[2], d2[2];
-    for (int s = 0; s < 2; ++s) {
-      V* const w = sets[s];
-      b1[s] = Ops::pick(w[2], w[3]);  // (v5, v6)
-      b2[s] = Ops::pick(w[3], w[2]);  // (v7, v4)
-      d1[s] = Ops::pick(w[7], w[6]);  // (v15, v12)
-      d2[s] = Ops::pick(w[6], w[7]);  // (v13, v14)
+  // permute() on each of N independent sets of eight vectors, their 2N G chains side by side,
+  // in two halves that a kernel may call apart to put other work between them: the columns of
+  // the 4x4 word matrices, which leaves their diagonals in `diagonals`, and then the diagonals.
+  template <std::size_t N>
+  [[gnu::always_inline]] static inline void permuteColumns(V* const (&sets)[N],
+                                                           V (&diagonals)[N][4]) {
+    V* q[2 * N][4];
+    for (std::size_t s = 0; s < N; ++s) {
+      V* const y = sets[s];
+      for (std::size_t h = 0; h < 2; ++h) {
+        q[2 * s + h][0] = &y[h];
+        q[2 * s + h][1] = &y[2 + h];
+        q[2 * s + h][2] = &y[4 + h];
+        q[2 * s + h][3] = &y[6 + h];
+      }
     }
-    gbs<4>({{&y[0], &b1[0], &y[5], &d1[0]},
-            {&y[1], &b2[0], &y[4], &d2[0]},
-            {&z[0], &b1[1], &z[5], &d1[1]},
-            {&z[1], &b2[1], &z[4], &d2[1]}});
-    for (int s = 0; s < 2; ++s) {
-      V* const w = sets[s];
-      w[2] = Ops::pick(b2[s], b1[s]);
-      w[3] = Ops::pick(b1[s], b2[s]);
-      w[6] = Ops::pick(d1[s], d2[s]);
-      w[7] = Ops::pick(d2[s], d1[s]);
+    gbs<2 * N>(q);
+    for (std::size_t s = 0; s < N; ++s) {
+      V* const y = sets[s];
+      diagonals[s][0] = Ops::pick(y[2], y[3]);  // (v5, v6)
+      diagonals[s][1] = Ops::pick(y[3], y[2]);  // (v7, v4)
+      diagonals[s][2] = Ops::pick(y[7], y[6]);  // (v15, v12)
+      diagonals[s][3] = Ops::pick(y[6], y[7]);  // (v13, v14)
     }
+  }
+  template <std::size_t N>
+  [[gnu::always_inline]] static inline void permuteDiagonals(V* const (&sets)[N],
+                                                             V (&diagonals)[N][4]) {
+    V* q[2 * N][4];
+    for (std::size_t s = 0; s < N; ++s) {
+      V* const y = sets[s];
+      V* const d = diagonals[s];
+      q[2 * s][0] = &y[0];
+      q[2 * s][1] = &d[0];
+      q[2 * s][2] = &y[5];
+      q[2 * s][3] = &d[2];
+      q[2 * s + 1][0] = &y[1];
+      q[2 * s + 1][1] = &d[1];
+      q[2 * s + 1][2] = &y[4];
+      q[2 * s + 1][3] = &d[3];
+    }
+    gbs<2 * N>(q);
+    for (std::size_t s = 0; s < N; ++s) {
+      V* const y = sets[s];
+      const V* const d = diagonals[s];
+      y[2] = Ops::pick(d[1], d[0]);
+      y[3] = Ops::pick(d[0], d[1]);
+      y[6] = Ops::pick(d[2], d[3]);
+      y[7] = Ops::pick(d[3], d[2]);
+    }
+  }
+  template <std::size_t N>
+  [[gnu::always_inline]] static inline void permuteMany(V* const (&sets)[N]) {
+    V diagonals[N][4];
+    permuteColumns<N>(sets, diagonals);
+    permuteDiagonals<N>(sets, diagonals);
   }
 };
 
