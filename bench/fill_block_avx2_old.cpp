@@ -1,18 +1,50 @@
-// The AVX2 block kernel as it was before the row and column phases were interleaved, kept for
-// side-by-side timings only: the dispatcher never offers it.
-// Each 256-bit register holds two 128-bit "pairs" (v2i, v2i+1) of two
-// different rows or columns, so one P over eight registers permutes two rows (or columns) at
-// once and every shuffle stays inside a 128-bit lane.
+// The AVX2 block kernel as it was before the permutations of a phase were interleaved, with
+// its own copy of the round as it was then: kept for side-by-side timings only
+// (fill_block/avx2_old), never offered by the dispatcher. Each 256-bit register holds two
+// 128-bit "pairs" (v2i, v2i+1) of two different rows or columns, so one P over eight registers
+// permutes two rows (or columns) at once and every shuffle stays inside a 128-bit lane.
 #include "argon2/fill_block.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 
 #include <immintrin.h>
 
-#include "argon2/simd_round.h"
-
 namespace argonite {
 namespace {
+
+template <class Ops>
+struct OldRound {
+  using V = typename Ops::V;
+
+  // G with BlaMka's multiplication, on four vectors at once.
+  static inline void gb(V& a, V& b, V& c, V& d) {
+    a = Ops::blamka(a, b);
+    d = Ops::rotr32(Ops::bitXor(d, a));
+    c = Ops::blamka(c, d);
+    b = Ops::rotr24(Ops::bitXor(b, c));
+    a = Ops::blamka(a, b);
+    d = Ops::rotr16(Ops::bitXor(d, a));
+    c = Ops::blamka(c, d);
+    b = Ops::rotr63(Ops::bitXor(b, c));
+  }
+
+  // First the columns of the 4x4 word matrix, then its diagonals; pick(x, y) is
+  // [x.hi, y.lo] within each 128-bit lane.
+  static inline void permute(V* y) {
+    gb(y[0], y[2], y[4], y[6]);
+    gb(y[1], y[3], y[5], y[7]);
+    V b1 = Ops::pick(y[2], y[3]);  // (v5, v6)
+    V b2 = Ops::pick(y[3], y[2]);  // (v7, v4)
+    V d1 = Ops::pick(y[7], y[6]);  // (v15, v12)
+    V d2 = Ops::pick(y[6], y[7]);  // (v13, v14)
+    gb(y[0], b1, y[5], d1);
+    gb(y[1], b2, y[4], d2);
+    y[2] = Ops::pick(b2, b1);
+    y[3] = Ops::pick(b1, b2);
+    y[6] = Ops::pick(d1, d2);
+    y[7] = Ops::pick(d2, d1);
+  }
+};
 
 struct Ops {
   using V = __m256i;
@@ -40,7 +72,7 @@ struct Ops {
 };
 
 using V = Ops::V;
-using Round = simd::Round<Ops>;
+using Round = OldRound<Ops>;
 
 inline V load(const std::uint64_t* p) {
   return _mm256_load_si256(reinterpret_cast<const V*>(p));

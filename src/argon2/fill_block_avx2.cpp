@@ -1,17 +1,20 @@
 // AVX2 block kernel. Each 256-bit register holds two 128-bit "pairs" (v2i, v2i+1) of two
 // different rows or columns, so one P over eight registers permutes two rows (or columns) at
-// once and every shuffle within it stays inside a 128-bit lane. Two such P run side by side,
-// which keeps the vector units busy while each G chain waits on its multiplies.
+// once and every shuffle within it stays inside a 128-bit lane. The four such P of a phase run
+// interleaved: one G chain alone leaves the vector units idle while it waits on its multiplies.
 //
-// The block as an 8x8 matrix of pairs M[row][pair]: in memory a 256-bit word holds
-// M[r][2m], M[r][2m+1], which is the column phase's layout. The row phase wants M[r][i],
-// M[r+1][i] instead; it gets it from one 128-bit lane swap of two loaded registers, and
-// writes it out as it is, to a scratch block that the column phase reads back by halves.
+// Seen as an 8x8 matrix of pairs M[row][pair], a block in memory holds M[r][2m], M[r][2m+1]
+// in each 256-bit word: the column phase's layout, so that phase loads and stores directly.
+// The row phase wants M[r][i], M[r+1][i] in a register; one 128-bit lane swap of two loaded
+// registers gives that, and another takes its output back to the column layout.
 #include "argon2/fill_block.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 
 #include <immintrin.h>
+
+#include <type_traits>
+#include <utility>
 
 #include "argon2/simd_round.h"
 
@@ -52,14 +55,9 @@ inline V load(const std::uint64_t* p) {
 inline void store(std::uint64_t* p, V x) {
   _mm256_store_si256(reinterpret_cast<V*>(p), x);
 }
-// The pair at p in both lanes.
-inline V half(const std::uint64_t* p) {
-  return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(p)));
-}
 
-// Row pair p (rows 2p, 2p + 1) from R = prev xor ref, which also goes to `next` (xor-ed with
-// the old block under 0x13): the column phase takes it back from there, so that the final
-// xor needs one load.
+// Row pair p (rows 2p, 2p + 1) of R = prev xor ref. R also goes to `next` (xor-ed with the
+// old block under 0x13), where the column phase's final xor takes it back with one load.
 template <bool withXor>
 [[gnu::always_inline]] inline void loadRowPair(const Block& prev, const Block& ref, Block& next,
                                                int p, V (&y)[8]) {
@@ -79,18 +77,13 @@ template <bool withXor>
   }
 }
 
-// The row phase's output: row pair p, register i (pair i of rows 2p and 2p + 1) at words
-// 32p + 4i, so M[r][c] is at words 32 (r / 2) + 4c + 2 (r % 2).
-[[gnu::always_inline]] inline void storeRowPair(Block& rows, int p, const V (&y)[8]) {
-  for (int i = 0; i < 8; ++i) store(rows.v + 32 * p + 4 * i, y[i]);
-}
-
-// Column pair k (columns 2k, 2k + 1): register i is row i's M[i][2k], M[i][2k + 1], i.e.
-// words 16i + 4k .. 16i + 4k + 3 of the block.
-[[gnu::always_inline]] inline void loadColumnPair(const Block& rows, int k, V (&y)[8]) {
-  for (int i = 0; i < 8; ++i) {
-    const std::uint64_t* const at = rows.v + 32 * (i / 2) + 2 * (i % 2) + 8 * k;
-    y[i] = _mm256_blend_epi32(half(at), half(at + 4), 0xF0);
+// Column pair k (columns 2k, 2k + 1) from the row phase's output: register i is row i's
+// M[i][2k], M[i][2k + 1], i.e. words 16i + 4k .. 16i + 4k + 3 of the block, and row pair p
+// held M[2p][2k], M[2p + 1][2k] in its register 2k, M[2p][2k + 1], M[2p + 1][2k + 1] in 2k + 1.
+[[gnu::always_inline]] inline void loadColumnPair(const V (&rows)[4][8], int k, V (&y)[8]) {
+  for (int p = 0; p < 4; ++p) {
+    y[2 * p] = _mm256_permute2x128_si256(rows[p][2 * k], rows[p][2 * k + 1], 0x20);
+    y[2 * p + 1] = _mm256_permute2x128_si256(rows[p][2 * k], rows[p][2 * k + 1], 0x31);
   }
 }
 [[gnu::always_inline]] inline void finishColumnPair(Block& next, int k, const V (&y)[8]) {
@@ -100,42 +93,51 @@ template <bool withXor>
   }
 }
 
-// Two pairs of rows (or columns) at a time, and the halves of two such permutations staggered:
-// the second's first half runs while the first's diagonals wait on its columns.
+// f(0) .. f(3), unrolled: the sets are indexed by constants, so they stay in registers.
+template <class F>
+[[gnu::always_inline]] inline void forEachSet(F f) {
+  f(std::integral_constant<int, 0>{});
+  f(std::integral_constant<int, 1>{});
+  f(std::integral_constant<int, 2>{});
+  f(std::integral_constant<int, 3>{});
+}
+
+// One phase on four sets of eight registers: load(p) fills y[p], done(p) takes it back. All
+// columns first, then all diagonals: while one set's diagonals wait on its columns, the other
+// sets' columns keep the units busy.
+template <class Load, class Done>
+[[gnu::always_inline]] inline void phase(V (&y)[4][8], Load load, Done done) {
+  V diagonals[4][4];
+  forEachSet([&](auto p) __attribute__((always_inline)) {
+    load(p);
+    Round::permuteColumns(y[p], diagonals[p]);
+  });
+  forEachSet([&](auto p) __attribute__((always_inline)) {
+    Round::permuteDiagonals(y[p], diagonals[p]);
+    done(p);
+  });
+}
+
 template <bool withXor>
 void fill(const Block& prev, const Block& ref, Block& next, NextReference* following) {
-  alignas(64) Block rows;
-  V y[4][8];
-  V diagonals[2][2][4];
-  loadRowPair<withXor>(prev, ref, next, 0, y[0]);
-  loadRowPair<withXor>(prev, ref, next, 1, y[1]);
-  Round::permuteColumns<2>({y[0], y[1]}, diagonals[0]);
-  loadRowPair<withXor>(prev, ref, next, 2, y[2]);
-  loadRowPair<withXor>(prev, ref, next, 3, y[3]);
-  Round::permuteColumns<2>({y[2], y[3]}, diagonals[1]);
-  Round::permuteDiagonals<2>({y[0], y[1]}, diagonals[0]);
-  storeRowPair(rows, 0, y[0]);
-  storeRowPair(rows, 1, y[1]);
-  Round::permuteDiagonals<2>({y[2], y[3]}, diagonals[1]);
-  storeRowPair(rows, 2, y[2]);
-  storeRowPair(rows, 3, y[3]);
-
-  loadColumnPair(rows, 0, y[0]);
-  loadColumnPair(rows, 1, y[1]);
-  Round::permuteColumns<2>({y[0], y[1]}, diagonals[0]);
-  loadColumnPair(rows, 2, y[2]);
-  loadColumnPair(rows, 3, y[3]);
-  Round::permuteColumns<2>({y[2], y[3]}, diagonals[1]);
-  Round::permuteDiagonals<2>({y[0], y[1]}, diagonals[0]);
-  finishColumnPair(next, 0, y[0]);
-  finishColumnPair(next, 1, y[1]);
-  // Word 0 is final: the next reference starts on its way while columns 4 to 7 are computed.
-  if (following != nullptr) {
-    following->located = fetchReference(*following->segment, following->index, next.v[0]);
-  }
-  Round::permuteDiagonals<2>({y[2], y[3]}, diagonals[1]);
-  finishColumnPair(next, 2, y[2]);
-  finishColumnPair(next, 3, y[3]);
+  V rows[4][8];
+  phase(
+      rows,
+      [&](int p) __attribute__((always_inline)) {
+        loadRowPair<withXor>(prev, ref, next, p, rows[p]);
+      },
+      [](int) {});
+  V columns[4][8];
+  phase(
+      columns, [&](int k) __attribute__((always_inline)) { loadColumnPair(rows, k, columns[k]); },
+      [&](int k) __attribute__((always_inline)) {
+        finishColumnPair(next, k, columns[k]);
+        // Word 0 is final with the first four columns: the next reference starts on its way
+        // while the other four are computed.
+        if (k == 1 && following != nullptr) {
+          following->located = fetchReference(*following->segment, following->index, next.v[0]);
+        }
+      });
 }
 
 }  // namespace

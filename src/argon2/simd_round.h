@@ -16,38 +16,9 @@ template <class Ops>
 struct Round {
   using V = typename Ops::V;
 
-  // G with BlaMka's multiplication, on four vectors at once.
-  static inline void gb(V& a, V& b, V& c, V& d) {
-    a = Ops::blamka(a, b);
-    d = Ops::rotr32(Ops::bitXor(d, a));
-    c = Ops::blamka(c, d);
-    b = Ops::rotr24(Ops::bitXor(b, c));
-    a = Ops::blamka(a, b);
-    d = Ops::rotr16(Ops::bitXor(d, a));
-    c = Ops::blamka(c, d);
-    b = Ops::rotr63(Ops::bitXor(b, c));
-  }
-
-  // First the columns of the 4x4 word matrix, then its diagonals; pick(x, y) is
-  // [x.hi, y.lo] within each 128-bit lane.
-  static inline void permute(V* y) {
-    gb(y[0], y[2], y[4], y[6]);
-    gb(y[1], y[3], y[5], y[7]);
-    V b1 = Ops::pick(y[2], y[3]);  // (v5, v6)
-    V b2 = Ops::pick(y[3], y[2]);  // (v7, v4)
-    V d1 = Ops::pick(y[7], y[6]);  // (v15, v12)
-    V d2 = Ops::pick(y[6], y[7]);  // (v13, v14)
-    gb(y[0], b1, y[5], d1);
-    gb(y[1], b2, y[4], d2);
-    y[2] = Ops::pick(b2, b1);
-    y[3] = Ops::pick(b1, b2);
-    y[6] = Ops::pick(d1, d2);
-    y[7] = Ops::pick(d2, d1);
-  }
-
-  // G on several independent quadruples, each step on all of them before the next: one
-  // chain's latency is spent on the others' work, which a kernel with few registers would
-  // otherwise leave to the out-of-order window.
+  // G with BlaMka's multiplication on the quadruples q[k] = (a, b, c, d), independent of each
+  // other: each step on all of them before the next, so that one G's latency is spent on the
+  // others' work rather than left to the out-of-order window.
   template <std::size_t N>
   [[gnu::always_inline]] static inline void gbs(V* const (&q)[N][4]) {
     for (const auto& x : q) *x[0] = Ops::blamka(*x[0], *x[1]);
@@ -60,62 +31,28 @@ struct Round {
     for (const auto& x : q) *x[1] = Ops::rotr63(Ops::bitXor(*x[1], *x[2]));
   }
 
-  // permute() on each of N independent sets of eight vectors, their 2N G chains side by side,
-  // in two halves that a kernel may call apart to put other work between them: the columns of
-  // the 4x4 word matrices, which leaves their diagonals in `diagonals`, and then the diagonals.
-  template <std::size_t N>
-  [[gnu::always_inline]] static inline void permuteColumns(V* const (&sets)[N],
-                                                           V (&diagonals)[N][4]) {
-    V* q[2 * N][4];
-    for (std::size_t s = 0; s < N; ++s) {
-      V* const y = sets[s];
-      for (std::size_t h = 0; h < 2; ++h) {
-        q[2 * s + h][0] = &y[h];
-        q[2 * s + h][1] = &y[2 + h];
-        q[2 * s + h][2] = &y[4 + h];
-        q[2 * s + h][3] = &y[6 + h];
-      }
-    }
-    gbs<2 * N>(q);
-    for (std::size_t s = 0; s < N; ++s) {
-      V* const y = sets[s];
-      diagonals[s][0] = Ops::pick(y[2], y[3]);  // (v5, v6)
-      diagonals[s][1] = Ops::pick(y[3], y[2]);  // (v7, v4)
-      diagonals[s][2] = Ops::pick(y[7], y[6]);  // (v15, v12)
-      diagonals[s][3] = Ops::pick(y[6], y[7]);  // (v13, v14)
-    }
+  // P in two halves, which a kernel may call apart to put independent work between them:
+  // first the columns of the 4x4 word matrix, leaving its diagonals in `diagonals`, then the
+  // diagonals. pick(x, y) is [x.hi, y.lo] within each 128-bit lane.
+  [[gnu::always_inline]] static inline void permuteColumns(V* y, V (&diagonals)[4]) {
+    gbs<2>({{&y[0], &y[2], &y[4], &y[6]}, {&y[1], &y[3], &y[5], &y[7]}});
+    diagonals[0] = Ops::pick(y[2], y[3]);  // (v5, v6)
+    diagonals[1] = Ops::pick(y[3], y[2]);  // (v7, v4)
+    diagonals[2] = Ops::pick(y[7], y[6]);  // (v15, v12)
+    diagonals[3] = Ops::pick(y[6], y[7]);  // (v13, v14)
   }
-  template <std::size_t N>
-  [[gnu::always_inline]] static inline void permuteDiagonals(V* const (&sets)[N],
-                                                             V (&diagonals)[N][4]) {
-    V* q[2 * N][4];
-    for (std::size_t s = 0; s < N; ++s) {
-      V* const y = sets[s];
-      V* const d = diagonals[s];
-      q[2 * s][0] = &y[0];
-      q[2 * s][1] = &d[0];
-      q[2 * s][2] = &y[5];
-      q[2 * s][3] = &d[2];
-      q[2 * s + 1][0] = &y[1];
-      q[2 * s + 1][1] = &d[1];
-      q[2 * s + 1][2] = &y[4];
-      q[2 * s + 1][3] = &d[3];
-    }
-    gbs<2 * N>(q);
-    for (std::size_t s = 0; s < N; ++s) {
-      V* const y = sets[s];
-      const V* const d = diagonals[s];
-      y[2] = Ops::pick(d[1], d[0]);
-      y[3] = Ops::pick(d[0], d[1]);
-      y[6] = Ops::pick(d[2], d[3]);
-      y[7] = Ops::pick(d[3], d[2]);
-    }
+  [[gnu::always_inline]] static inline void permuteDiagonals(V* y, V (&diagonals)[4]) {
+    V* const d = diagonals;
+    gbs<2>({{&y[0], &d[0], &y[5], &d[2]}, {&y[1], &d[1], &y[4], &d[3]}});
+    y[2] = Ops::pick(d[1], d[0]);
+    y[3] = Ops::pick(d[0], d[1]);
+    y[6] = Ops::pick(d[2], d[3]);
+    y[7] = Ops::pick(d[3], d[2]);
   }
-  template <std::size_t N>
-  [[gnu::always_inline]] static inline void permuteMany(V* const (&sets)[N]) {
-    V diagonals[N][4];
-    permuteColumns<N>(sets, diagonals);
-    permuteDiagonals<N>(sets, diagonals);
+  [[gnu::always_inline]] static inline void permute(V* y) {
+    V diagonals[4];
+    permuteColumns(y, diagonals);
+    permuteDiagonals(y, diagonals);
   }
 };
 
