@@ -65,21 +65,33 @@ inline void fillBlockByPairs(const Block& prev, const Block& ref, Block& next, b
   for (std::size_t k = 0; k < kBlockWords; k += 2) {
     Ops::store(r.v + k, Ops::bitXor(Ops::load(prev.v + k), Ops::load(ref.v + k)));
   }
-  for (int row = 0; row < 8; ++row) {  // register i of a row: words 16 row + 2i, + 1
-    V y[8];
-    for (int i = 0; i < 8; ++i) y[i] = Ops::load(r.v + 16 * row + 2 * i);
-    Round<Ops>::permute(y);
-    for (int i = 0; i < 8; ++i) Ops::store(r.v + 16 * row + 2 * i, y[i]);
+  // Two rows (then two columns) at a time, the second's columns while the first's diagonals
+  // wait on the first's.
+  for (int row = 0; row < 8; row += 2) {  // register i of a row: words 16 row + 2i, + 1
+    V y[2][8], diagonals[2][4];
+    for (int s = 0; s < 2; ++s) {
+      for (int i = 0; i < 8; ++i) y[s][i] = Ops::load(r.v + 16 * (row + s) + 2 * i);
+      Round<Ops>::permuteColumns(y[s], diagonals[s]);
+    }
+    for (int s = 0; s < 2; ++s) {
+      Round<Ops>::permuteDiagonals(y[s], diagonals[s]);
+      for (int i = 0; i < 8; ++i) Ops::store(r.v + 16 * (row + s) + 2 * i, y[s][i]);
+    }
   }
-  for (int col = 0; col < 8; ++col) {  // register i of a column: words 16i + 2 col, + 1
-    V y[8];
-    for (int i = 0; i < 8; ++i) y[i] = Ops::load(r.v + 16 * i + 2 * col);
-    Round<Ops>::permute(y);
-    for (int i = 0; i < 8; ++i) {
-      const std::size_t w = 16 * i + 2 * col;
-      V out = Ops::bitXor(y[i], Ops::bitXor(Ops::load(prev.v + w), Ops::load(ref.v + w)));
-      if (withXor) out = Ops::bitXor(out, Ops::load(next.v + w));
-      Ops::store(next.v + w, out);
+  for (int col = 0; col < 8; col += 2) {  // register i of a column: words 16i + 2 col, + 1
+    V y[2][8], diagonals[2][4];
+    for (int s = 0; s < 2; ++s) {
+      for (int i = 0; i < 8; ++i) y[s][i] = Ops::load(r.v + 16 * i + 2 * (col + s));
+      Round<Ops>::permuteColumns(y[s], diagonals[s]);
+    }
+    for (int s = 0; s < 2; ++s) {
+      Round<Ops>::permuteDiagonals(y[s], diagonals[s]);
+      for (int i = 0; i < 8; ++i) {
+        const std::size_t w = 16 * i + 2 * (col + s);
+        V out = Ops::bitXor(y[s][i], Ops::bitXor(Ops::load(prev.v + w), Ops::load(ref.v + w)));
+        if (withXor) out = Ops::bitXor(out, Ops::load(next.v + w));
+        Ops::store(next.v + w, out);
+      }
     }
   }
 }
