@@ -132,9 +132,9 @@ void fill(const Block& prev, const Block& ref, Block& next, NextReference* follo
       columns, [&](int k) __attribute__((always_inline)) { loadColumnPair(rows, k, columns[k]); },
       [&](int k) __attribute__((always_inline)) {
         finishColumnPair(next, k, columns[k]);
-        // Word 0 is final with the first four columns: the next reference starts on its way
-        // while the other four are computed.
-        if (k == 1 && following != nullptr) {
+        // Word 0 is final with the first two columns: the next reference starts on its way
+        // while the other six are finished.
+        if (k == 0 && following != nullptr) {
           following->located = fetchReference(*following->segment, following->index, next.v[0]);
         }
       });
