@@ -29,11 +29,26 @@ function fail(message, extra) {
   return Object.assign(error, extra);
 }
 
+// "$" 32 "$v=" 10 "$" 127 "$" 64 "$" 86: identifier, version, parameters, salt and hash at their
+// longest. A longer stored string cannot parse, and is refused before it is split or decoded,
+// so that a planted one costs nothing.
+const MAX_PHC_LENGTH = 1 + 32 + 3 + 10 + 1 + 127 + 1 + 64 + 1 + 86;
+
+// The stored string or bytes, checked for type and length only.
+function stored(hashed) {
+  const length = typeof hashed === 'string' ? hashed.length
+    : hashed instanceof Uint8Array ? hashed.byteLength : null;
+  if (length === null) throw fail('hashed must be a string or a Uint8Array');
+  if (length > MAX_PHC_LENGTH) {
+    throw fail(`Invalid hashed password: longer than the longest PHC string (${MAX_PHC_LENGTH} characters)`);
+  }
+  return hashed;
+}
+
 // The stored string as text. Bytes are decoded once, from the caller's view as it is now.
 function text(hashed) {
-  if (typeof hashed === 'string') return hashed;
-  if (hashed instanceof Uint8Array) return Buffer.from(hashed.buffer, hashed.byteOffset, hashed.byteLength).toString('utf8');
-  throw fail('hashed must be a string or a Uint8Array');
+  if (typeof stored(hashed) === 'string') return hashed;
+  return Buffer.from(hashed.buffer, hashed.byteOffset, hashed.byteLength).toString('utf8');
 }
 
 function decimal(value) {
@@ -204,9 +219,9 @@ function checkLimits(hashed, limits = {}) {
  * another thread rewrites the caller's buffer.
  */
 async function verifyWithLimits(hashed, password, limits, options, signal) {
-  const stored = hashed instanceof Uint8Array ? Buffer.from(hashed) : hashed;
-  checkCosts(text(stored), limits ?? {});
-  return argonite.verify(stored, password, options, signal);
+  const copy = stored(hashed) instanceof Uint8Array ? Buffer.from(hashed) : hashed;
+  checkCosts(text(copy), limits ?? {});
+  return argonite.verify(copy, password, options, signal);
 }
 
 /**

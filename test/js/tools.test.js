@@ -201,6 +201,63 @@ test('cost caps', async (t) => {
   }
 });
 
+test('a stored string longer than any PHC string is refused by its length alone', async (t) => {
+  // 326 characters that the engine parses: identifier, version, parameter string, salt and hash
+  // at their longest (an unknown identifier, so verify answers false).
+  const longest = `$${'a'.repeat(32)}$v=4294967295$x=${'a'.repeat(64)},y=${'b'.repeat(58)}$${'s'.repeat(64)}$${'A'.repeat(86)}`;
+  assert.equal(longest.length, 326);
+  assert.equal(verifySync(longest, 'pw'), false);
+  const tooLong = { code: 'InvalidArg', message: /^Invalid hashed password: longer than the longest PHC string/ };
+  assert.throws(() => inspect(longest), { message: /^Invalid hashed password: (?!longer)/ });
+  assert.throws(() => inspect(`${longest}A`), tooLong);
+  assert.throws(() => verifySync(`${longest}A`, 'pw'), { code: 'InvalidArg' });
+
+  // Shapes that cost the most to split: many fields, many parameters, one huge salt.
+  const size = 8 << 20;
+  const shapes = {
+    fields: '$'.repeat(size),
+    parameters: `$argon2id$v=19$${'m=1,'.repeat(size / 4)}$${salt}$${digest}`,
+    salt: `$argon2id$v=19$m=8,t=1,p=1$${'A'.repeat(size)}$${digest}`,
+  };
+  const calls = {
+    inspect: (h) => inspect(h),
+    checkLimits: (h) => checkLimits(h),
+    rehashReasons: (h) => rehashReasons(h),
+    verifyWithLimits: (h) => verifyWithLimits(h, 'pw'),
+  };
+  const ms = (fn) => {
+    const start = performance.now();
+    fn();
+    return performance.now() - start;
+  };
+  for (const [shape, string] of Object.entries(shapes)) {
+    for (const hashed of [string, Buffer.from(string)]) {
+      const form = typeof hashed === 'string' ? 'string' : 'bytes';
+      await t.test(`${shape}, as ${form}`, async () => {
+        // The control reads every byte once, the least that any look at the content costs.
+        const control = Math.min(...[0, 1, 2].map(() => ms(() => hashed.indexOf(form === 'string' ? '\0' : 0))));
+        for (const [name, call] of Object.entries(calls)) {
+          const errors = [];
+          const took = Math.min(...[0, 1, 2].map(() => ms(() => {
+            for (let i = 0; i < 10; i++) {
+              try {
+                const promise = call(hashed);
+                promise?.catch((error) => errors.push(error));
+              } catch (error) {
+                errors.push(error);
+              }
+            }
+          })));
+          await new Promise(setImmediate);
+          assert.equal(errors.length, 30, name);
+          for (const error of errors) assert.match(error.message, tooLong.message, name);
+          assert.ok(took < control, `${name}: 10 calls took ${took.toFixed(3)} ms, one scan ${control.toFixed(3)} ms`);
+        }
+      });
+    }
+  }
+});
+
 test('verifyWithLimits reads bytes another thread rewrites once', async () => {
   // Made with m=96; a worker keeps switching the shared text between m=96 (above the cap) and
   // m=16 (within it). Checked on one reading and computed on another, a call would pass the
