@@ -159,8 +159,28 @@ async function password({ confirm }) {
 }
 
 const SECRET_FLAGS = { 'secret-file': { type: 'string' }, 'secret-env': { type: 'string' } };
+const MAX_SECRET_BYTES = 1 << 20;
 
-// The secret from the file or the variable the flags name, or undefined for none.
+// At most MAX_SECRET_BYTES + 1 bytes of the file: enough to tell that it is too long, and a
+// device that never ends (/dev/zero) is not read to the end.
+function readBounded(file) {
+  const buffer = Buffer.alloc(MAX_SECRET_BYTES + 1);
+  let length = 0;
+  const fd = fs.openSync(file, 'r');
+  try {
+    while (length < buffer.length) {
+      const n = fs.readSync(fd, buffer, length, buffer.length - length, null);
+      if (n === 0) break;
+      length += n;
+    }
+  } finally {
+    fs.closeSync(fd);
+  }
+  return buffer.subarray(0, length);
+}
+
+// The secret from the file or the variable the flags name, or undefined for none. An empty one
+// is refused: it would silently mean no secret.
 function secret(values) {
   const file = values['secret-file'];
   const name = values['secret-env'];
@@ -168,15 +188,21 @@ function secret(values) {
   if (file !== undefined) {
     let bytes;
     try {
-      bytes = fs.readFileSync(file);
+      bytes = readBounded(file);
     } catch (error) {
       throw new Error(`cannot read --secret-file ${file}: ${error.code ?? error.message}`);
     }
+    if (bytes.length > MAX_SECRET_BYTES) {
+      bytes.fill(0);
+      throw new Error(`--secret-file ${file} is longer than 1 MiB`);
+    }
     if (bytes.at(-1) === 0x0a) bytes = bytes.subarray(0, bytes.at(-2) === 0x0d ? -2 : -1);
+    if (bytes.length === 0) throw new Error(`--secret-file ${file} is empty`);
     return bytes;
   }
   if (name !== undefined) {
     if (!Object.hasOwn(process.env, name)) throw new Error(`the environment variable ${name} is not set`);
+    if (process.env[name] === '') throw new Error(`the environment variable ${name} is empty`);
     return Buffer.from(process.env[name]);
   }
   return undefined;
@@ -184,6 +210,8 @@ function secret(values) {
 
 const ALGORITHMS = { argon2d: 0, argon2i: 1, argon2id: 2 };
 const VERSIONS = { 16: 0, 19: 1 };
+// A name's entry in a table, never one inherited from Object.prototype ("__proto__", "toString").
+const lookup = (table, name) => (Object.hasOwn(table, name) ? table[name] : undefined);
 
 async function hashCommand(args) {
   const { values } = parse('hash', args, {
@@ -203,11 +231,11 @@ async function hashCommand(args) {
     outputLen: whole(values, 'output-len'),
   };
   if (values.algorithm !== undefined) {
-    options.algorithm = ALGORITHMS[values.algorithm];
+    options.algorithm = lookup(ALGORITHMS, values.algorithm);
     if (options.algorithm === undefined) throw new UsageError(`unknown algorithm "${values.algorithm}"`);
   }
   if (values['argon2-version'] !== undefined) {
-    options.version = VERSIONS[values['argon2-version']];
+    options.version = lookup(VERSIONS, values['argon2-version']);
     if (options.version === undefined) throw new UsageError('--argon2-version is 19 or 16');
   }
   if (values.salt !== undefined) {

@@ -49,10 +49,16 @@ test('hash', async (t) => {
     ['a secret file that is not there', ['--secret-file', '/nonexistent/pepper'], /cannot read --secret-file/],
     ['a secret variable that is not set', ['--secret-env', 'ARGONITE_TEST_UNSET'], /ARGONITE_TEST_UNSET is not set/],
     ['two sources of a secret', ['--secret-env', 'HOME', '--secret-file', bin], /one of --secret-file and --secret-env/],
+    ['a secret variable that is empty', ['--secret-env', 'ARGONITE_TEST_EMPTY'], /ARGONITE_TEST_EMPTY is empty/],
+    ['a secret file that never ends', ['--secret-file', '/dev/zero'], /--secret-file \/dev\/zero is longer than 1 MiB/],
+    // Names that every object inherits are no algorithm or version.
+    ['"__proto__" as an algorithm', ['-a', '__proto__'], /^argonite: unknown algorithm "__proto__"\n/],
+    ['"toString" as an algorithm', ['-a', 'toString'], /^argonite: unknown algorithm "toString"\n/],
+    ['"constructor" as a version', ['--argon2-version', 'constructor'], /^argonite: --argon2-version is 19 or 16\n/],
   ];
   for (const [name, flags, message, input = 'pw'] of refused) {
     await t.test(`refuses ${name} with exit 2`, () => {
-      const run = cli(['hash', ...flags], input);
+      const run = cli(['hash', ...flags], input, { ARGONITE_TEST_EMPTY: '' });
       assert.equal(run.status, 2);
       assert.equal(run.stdout, '');
       assert.match(run.stderr, message);
@@ -89,6 +95,38 @@ test('a secret from a file or a variable, never from the command line', async (t
       assert.equal(hashed.stdout, expected);
       assert.equal(cli(['verify', expected.trim(), ...flags], 'pw', env).status, 0);
       assert.equal(cli(['verify', expected.trim()], 'pw', env).status, 1);
+    });
+  }
+});
+
+test('a secret file: at most 1 MiB, and not empty', async (t) => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'argonite-cli-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const phc = argonite.hashSync('pw', FAST);
+  const files = [
+    ['1 MiB', Buffer.alloc(1 << 20, 0x61), 0],
+    ['1 MiB and a trailing newline', Buffer.concat([Buffer.alloc(1 << 20, 0x61), Buffer.from('\n')]), 2,
+      /is longer than 1 MiB/],
+    ['1 MiB and one byte', Buffer.alloc((1 << 20) + 1, 0x61), 2, /is longer than 1 MiB/],
+    ['empty', Buffer.alloc(0), 2, /is empty/],
+    ['a newline alone', Buffer.from('\n'), 2, /is empty/],
+  ];
+  for (const [name, bytes, status, message] of files) {
+    await t.test(name, () => {
+      const file = path.join(dir, 'pepper');
+      fs.writeFileSync(file, bytes);
+      const hashed = cli(['hash', ...FAST_FLAGS, ...SALT_FLAGS, '--secret-file', file], 'pw');
+      assert.equal(hashed.status, status, hashed.stderr);
+      if (status === 0) {
+        assert.equal(hashed.stdout, `${argonite.hashSync('pw', { ...FAST, salt: SALT, secret: bytes })}\n`);
+        assert.equal(cli(['verify', hashed.stdout.trim(), '--secret-file', file], 'pw').status, 0);
+      } else {
+        assert.match(hashed.stderr, message);
+        // verify reads the secret the same way, before it looks at the password.
+        const verified = cli(['verify', phc, '--secret-file', file], 'pw');
+        assert.equal(verified.status, 2);
+        assert.match(verified.stderr, message);
+      }
     });
   }
 });

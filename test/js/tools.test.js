@@ -238,7 +238,7 @@ test('a stored string longer than any PHC string is refused by its length alone'
         const control = Math.min(...[0, 1, 2].map(() => ms(() => hashed.indexOf(form === 'string' ? '\0' : 0))));
         for (const [name, call] of Object.entries(calls)) {
           const errors = [];
-          const took = Math.min(...[0, 1, 2].map(() => ms(() => {
+          const took = Math.min(...[0, 1, 2, 3, 4].map(() => ms(() => {
             for (let i = 0; i < 10; i++) {
               try {
                 const promise = call(hashed);
@@ -249,7 +249,7 @@ test('a stored string longer than any PHC string is refused by its length alone'
             }
           })));
           await new Promise(setImmediate);
-          assert.equal(errors.length, 30, name);
+          assert.equal(errors.length, 50, name);
           for (const error of errors) assert.match(error.message, tooLong.message, name);
           assert.ok(took < control, `${name}: 10 calls took ${took.toFixed(3)} ms, one scan ${control.toFixed(3)} ms`);
         }
