@@ -149,35 +149,76 @@ function inspect(hashed) {
   return info;
 }
 
-function wanted(policy, name, fallback) {
-  const value = policy?.[name];
+// A whole number the library takes as unsigned 32-bit: refused here rather than wrapped there
+// (-1 would be 4,294,967,295 passes).
+function whole(object, name, fallback, where) {
+  const value = object?.[name];
   if (value === undefined) return fallback;
-  if (!Number.isInteger(value) || value < 0) throw fail(`policy.${name} must be a non-negative integer`);
+  if (!Number.isInteger(value) || value < 0 || value > MAX_U32) {
+    throw fail(`${where}.${name} must be a whole number from 0 to ${MAX_U32}`);
+  }
   return value;
+}
+
+const wanted = (policy, name, fallback) => whole(policy, name, fallback, 'policy');
+
+// What a policy asks for: each field, or what `hash` uses by default.
+function policyOf(policy) {
+  const want = {};
+  for (const name of Object.keys(DEFAULTS)) want[name] = wanted(policy, name, DEFAULTS[name]);
+  if (!(want.algorithm in IDS)) throw fail('policy.algorithm must be an Algorithm (0, 1 or 2)');
+  if (!(want.version in VERSION_NUMBERS)) throw fail('policy.version must be a Version (0 or 1)');
+  if (want.outputLen > 64) throw fail('policy.outputLen must be at most 64, the longest hash a PHC string holds');
+  want.lanes = policy?.parallelism !== undefined;
+  if (want.lanes && (want.parallelism < 1 || want.parallelism > MAX_LANES)) {
+    throw fail(`policy.parallelism must be from 1 to ${MAX_LANES}`);
+  }
+  if (want.lanes && want.memoryCost < 8 * want.parallelism) {
+    throw fail('policy.memoryCost must be at least 8 × policy.parallelism');
+  }
+  return want;
+}
+
+// The options of a rehash: nothing below the stored hash, nothing below the policy.
+function optionsFor(info, want) {
+  return {
+    algorithm: want.algorithm,
+    version: Math.max(info.version, want.version),
+    memoryCost: Math.max(info.memoryCost, want.memoryCost),
+    timeCost: Math.max(info.timeCost, want.timeCost),
+    parallelism: want.lanes ? want.parallelism : info.parallelism,
+    outputLen: Math.max(info.hashLength, want.outputLen),
+  };
+}
+
+/**
+ * The options to hash the password again with so that the new hash meets the policy and is
+ * below the stored one in nothing: memory, passes and hash length the larger of the two; the
+ * policy's algorithm; the newer version; the policy's lanes when it names them, else the stored
+ * ones. Never a salt: `hash` draws a fresh 16-byte one.
+ */
+function rehashOptions(hashed, policy = {}) {
+  const info = inspect(hashed);
+  return optionsFor(info, policyOf(policy));
 }
 
 /**
  * Why a stored hash should be hashed again under a policy (the hashing options' fields plus
- * saltLength, each defaulting to what `hash` uses): one line per shortfall, empty when none.
- * Only a stored string weaker than the policy falls short: another algorithm, an older version,
- * less memory, fewer passes, a shorter hash or salt; other lanes only when the policy names
- * `parallelism`. A policy below the stored string in any of these never asks for a rehash,
- * since the new hash would be weaker there.
+ * saltLength, each defaulting to what `hash` uses): one line per weakness, empty when none.
+ * A weakness is another algorithm, an older version, less memory, fewer passes, a shorter hash
+ * or salt; other lanes only when the policy names `parallelism`. A field in which the stored
+ * hash is stronger hides no other.
  */
 function rehashReasons(hashed, policy = {}) {
   const info = inspect(hashed);
-  const want = {};
-  for (const name of Object.keys(DEFAULTS)) want[name] = wanted(policy, name, DEFAULTS[name]);
-  const wantVersion = VERSION_NUMBERS[want.version] ?? want.version;
-  const lowers = wantVersion < info.versionNumber || want.memoryCost < info.memoryCost ||
-    want.timeCost < info.timeCost || want.outputLen < info.hashLength || want.saltLength < info.saltLength;
-  if (lowers) return [];
+  const want = policyOf(policy);
+  const wantVersion = VERSION_NUMBERS[want.version];
   const reasons = [];
-  if (info.algorithm !== want.algorithm) reasons.push(`algorithm ${info.id}, wanted ${IDS[want.algorithm] ?? want.algorithm}`);
+  if (info.algorithm !== want.algorithm) reasons.push(`algorithm ${info.id}, wanted ${IDS[want.algorithm]}`);
   if (info.versionNumber < wantVersion) reasons.push(`version ${info.versionNumber}, wanted ${wantVersion}`);
   if (info.memoryCost < want.memoryCost) reasons.push(`memoryCost ${info.memoryCost}, wanted at least ${want.memoryCost}`);
   if (info.timeCost < want.timeCost) reasons.push(`timeCost ${info.timeCost}, wanted at least ${want.timeCost}`);
-  if (policy?.parallelism !== undefined && info.parallelism !== want.parallelism) {
+  if (want.lanes && info.parallelism !== want.parallelism) {
     reasons.push(`parallelism ${info.parallelism}, wanted ${want.parallelism}`);
   }
   if (info.hashLength < want.outputLen) reasons.push(`hash of ${info.hashLength} bytes, wanted at least ${want.outputLen}`);
@@ -194,7 +235,7 @@ const LIMIT_DEFAULTS = Object.freeze({ maxMemoryCost: 262144, maxTimeCost: 16, m
 
 function checkCosts(phc, limits) {
   const caps = {};
-  for (const name of Object.keys(LIMIT_DEFAULTS)) caps[name] = wanted(limits, name, LIMIT_DEFAULTS[name]);
+  for (const name of Object.keys(LIMIT_DEFAULTS)) caps[name] = whole(limits, name, LIMIT_DEFAULTS[name], 'limits');
   const { costs } = read(phc);
   if (!costs) return; // verify answers before taking memory
   for (const [field, cap] of [['memoryCost', 'maxMemoryCost'], ['timeCost', 'maxTimeCost'], ['parallelism', 'maxParallelism']]) {
@@ -234,10 +275,10 @@ async function verifyWithLimits(hashed, password, limits, options, signal) {
 async function calibrate({ targetMs = 250, maxMemoryCost = 65536, parallelism = DEFAULTS.parallelism,
   algorithm = DEFAULTS.algorithm, samples = 5, onProgress } = {}) {
   if (!(targetMs > 0)) throw fail('targetMs must be a positive number');
-  const p = wanted({ parallelism }, 'parallelism');
+  const p = whole({ parallelism }, 'parallelism', undefined, 'options');
   const minMemory = 8 * p;
-  const maxMemory = wanted({ maxMemoryCost }, 'maxMemoryCost');
-  const runs = wanted({ samples }, 'samples');
+  const maxMemory = whole({ maxMemoryCost }, 'maxMemoryCost', undefined, 'options');
+  const runs = whole({ samples }, 'samples', undefined, 'options');
   if (p < 1 || p > MAX_LANES || maxMemory < minMemory) throw fail('maxMemoryCost must be at least 8 × parallelism');
   if (runs < 1) throw fail('samples must be at least 1');
   const salt = Buffer.alloc(16, 0x5a);
@@ -285,4 +326,4 @@ function backend() {
   return require('../lib/wasm').state.file === null ? 'native' : 'wasm';
 }
 
-module.exports = { inspect, needsRehash, rehashReasons, checkLimits, verifyWithLimits, calibrate, backend };
+module.exports = { inspect, needsRehash, rehashReasons, rehashOptions, checkLimits, verifyWithLimits, calibrate, backend };

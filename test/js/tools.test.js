@@ -3,12 +3,13 @@
 // cost caps read the costs exactly as the engine does, rehash advice, calibration.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { argonite, FAST, SALT } = require('./helpers');
+const { argonite, FAST, SALT, b64 } = require('./helpers');
+const { spawnSync } = require('node:child_process');
 const { performance } = require('node:perf_hooks');
 const { Worker } = require('node:worker_threads');
 const tools = require('argonite/tools');
 
-const { inspect, needsRehash, rehashReasons, checkLimits, verifyWithLimits, calibrate } = tools;
+const { inspect, needsRehash, rehashReasons, rehashOptions, checkLimits, verifyWithLimits, calibrate } = tools;
 
 const { hashSync, verifySync, Algorithm, Version } = argonite;
 const base = hashSync('pw', { ...FAST, salt: SALT });
@@ -94,42 +95,107 @@ test('inspect reads what verify uses', async (t) => {
   }
 });
 
-test('needsRehash', async (t) => {
+// Peers' answers for the same stored string and policy, as oracles where the stored hash is
+// weaker (they advise a rehash on any difference). Each compares only some fields: argon2-cffi
+// all of them, PHP the algorithm (argon2i and argon2id) and the costs, npm argon2 the version
+// and the costs.
+const PEER_FIELDS = {
+  'argon2-cffi': ['algorithm', 'version', 'memoryCost', 'timeCost', 'parallelism', 'hash', 'salt'],
+  php: ['algorithm', 'memoryCost', 'timeCost', 'parallelism'],
+  'npm argon2': ['version', 'memoryCost', 'timeCost', 'parallelism'],
+};
+const PYTHON = ['/usr/bin/python3', 'python3'].find((cmd) => spawnSync(cmd, ['-c', 'import argon2']).status === 0);
+const PHP = spawnSync('php', ['-r', 'exit(defined("PASSWORD_ARGON2ID") ? 0 : 1);']).status === 0;
+let npmArgon2 = null;
+try {
+  npmArgon2 = require('argon2');
+} catch {
+  // skipped below with the reason
+}
+const PEER_SKIP = {
+  'argon2-cffi': !PYTHON && 'argon2-cffi is not installed (Debian: python3-argon2)',
+  php: !PHP && 'PHP with Argon2 is not installed (Debian: php-cli)',
+  'npm argon2': !npmArgon2 && 'the npm package argon2 is not installed (npm install)',
+};
+const CFFI = `
+import json, sys
+from argon2 import PasswordHasher, Type
+for line in sys.stdin:
+    h, p = json.loads(line)
+    ph = PasswordHasher(time_cost=p['t'], memory_cost=p['m'], parallelism=p['p'], hash_len=p['l'],
+                        salt_len=p['s'], type=[Type.D, Type.I, Type.ID][p['a']])
+    print(json.dumps(ph.check_needs_rehash(h)))
+`;
+const PHP_SCRIPT = `
+while (($line = fgets(STDIN)) !== false) {
+  [$h, $p] = json_decode($line, true);
+  $algo = $p['a'] === 1 ? PASSWORD_ARGON2I : PASSWORD_ARGON2ID;
+  echo json_encode(password_needs_rehash($h, $algo, ['memory_cost' => $p['m'], 'time_cost' => $p['t'], 'threads' => $p['p']])), "\\n";
+}`;
+// The peers' answers for [hash, policy] pairs, in order.
+function peerAnswers(peer, queries) {
+  const settings = queries.map(([phc, policy = {}]) => [phc, {
+    a: policy.algorithm ?? 2, m: policy.memoryCost ?? 19456, t: policy.timeCost ?? 2,
+    p: policy.parallelism ?? Number(/p=(\d+)/.exec(phc)[1]), l: policy.outputLen ?? 32, s: policy.saltLength ?? 16,
+    v: [16, 19][policy.version ?? 1],
+  }]);
+  if (peer === 'npm argon2') {
+    return settings.map(([phc, p]) => npmArgon2.needsRehash(phc, { memoryCost: p.m, timeCost: p.t, parallelism: p.p, version: p.v }));
+  }
+  const [command, args] = peer === 'php' ? ['php', ['-r', PHP_SCRIPT]] : [PYTHON, ['-c', CFFI]];
+  const run = spawnSync(command, args, { input: settings.map((q) => JSON.stringify(q)).join('\n'), encoding: 'utf8' });
+  assert.equal(run.status, 0, run.stderr);
+  return run.stdout.trim().split('\n').map((line) => JSON.parse(line));
+}
+
+// A stored string with these settings; its hash bytes matter to no rehash advice.
+function synthetic({ algorithm = 2, version = 1, memoryCost = 19456, timeCost = 2, parallelism = 1,
+  saltLength = 16, hashLength = 32 }) {
+  const v = version === null ? '' : `$v=${[16, 19][version]}`;
+  return `$${['argon2d', 'argon2i', 'argon2id'][algorithm]}${v}$m=${memoryCost},t=${timeCost},p=${parallelism}` +
+    `$${b64(Buffer.alloc(saltLength, 0x73))}$${b64(Buffer.alloc(hashLength, 0x68))}`;
+}
+
+test('rehash advice', async (t) => {
   const stored = (options) => hashSync('pw', { salt: SALT, ...options });
-  // npm argon2's defaults and this module's.
-  const npmArgon2 = stored({ memoryCost: 65536, timeCost: 3, parallelism: 4 });
+  // What the reference command writes by default (echo -n pw | argon2 somesaltsomesalt -e).
+  const referenceDefault = stored({ algorithm: Algorithm.Argon2i, memoryCost: 4096, timeCost: 3,
+    salt: Buffer.from('somesaltsomesalt') });
+  const npmDefaults = synthetic({ memoryCost: 65536, timeCost: 3, parallelism: 4 });
   const ours = stored({});
   const ARGONITE = { memoryCost: 19456, timeCost: 2, parallelism: 1 };
   const NPM = { memoryCost: 65536, timeCost: 3, parallelism: 4 };
   const LEGACY_POLICY = { memoryCost: 16, timeCost: 1, algorithm: 1, version: 0, outputLen: 10, saltLength: 8 };
   const cases = [
-    ['npm argon2 defaults against the default policy', npmArgon2, undefined, []],
-    ['npm argon2 defaults against argonite defaults named', npmArgon2, ARGONITE, []],
+    ['the reference command\'s default output', referenceDefault, undefined,
+      ['algorithm argon2i, wanted argon2id', 'memoryCost 4096, wanted at least 19456']],
+    ['the same with version 16', referenceDefault.replace('v=19', 'v=16'), undefined,
+      ['algorithm argon2i, wanted argon2id', 'version 16, wanted 19', 'memoryCost 4096, wanted at least 19456']],
+    ['argon2d with more passes than the policy', synthetic({ algorithm: 0, timeCost: 3 }), undefined,
+      ['algorithm argon2d, wanted argon2id']],
+    ['npm argon2 defaults against the default policy', npmDefaults, undefined, []],
+    ['npm argon2 defaults against argonite defaults named', npmDefaults, ARGONITE, ['parallelism 4, wanted 1']],
     ['argonite defaults against npm argon2 defaults', ours, NPM,
       ['memoryCost 19456, wanted at least 65536', 'timeCost 2, wanted at least 3', 'parallelism 1, wanted 4']],
     ['argonite defaults against the default policy', ours, {}, []],
-    ['less memory and fewer passes', base, {},
-      ['memoryCost 8, wanted at least 19456', 'timeCost 1, wanted at least 2']],
+    ['less memory and fewer passes', base, {}, ['memoryCost 8, wanted at least 19456', 'timeCost 1, wanted at least 2']],
     ['a policy it meets', base, { memoryCost: 8, timeCost: 1 }, []],
-    ['lanes alone, not named', legacy, { ...LEGACY_POLICY, parallelism: undefined }, []],
-    ['lanes named and different', legacy, { ...LEGACY_POLICY, parallelism: 1 }, ['parallelism 2, wanted 1']],
-    ['another variant', base, { ...FAST, algorithm: Algorithm.Argon2i }, ['algorithm argon2id, wanted argon2i']],
-    ['an older version', stored({ ...FAST, version: Version.V0x10 }), FAST, ['version 16, wanted 19']],
-    ['a shorter hash and salt', stored({ ...FAST, outputLen: 16, salt: SALT.subarray(0, 8) }), FAST,
+    ['more memory but fewer passes', synthetic({ memoryCost: 65536, timeCost: 1 }), {}, ['timeCost 1, wanted at least 2']],
+    ['more passes but less memory', synthetic({ memoryCost: 8192, timeCost: 4 }), {}, ['memoryCost 8192, wanted at least 19456']],
+    ['another variant with more memory and passes', synthetic({ ...NPM, algorithm: 1 }), {}, ['algorithm argon2i, wanted argon2id']],
+    ['version 19 against a policy of 16', base, { ...FAST, version: Version.V0x10 }, []],
+    ['a longer hash, but too few passes', synthetic({ ...FAST, hashLength: 64 }), { memoryCost: 8, timeCost: 2 },
+      ['timeCost 1, wanted at least 2']],
+    ['a longer salt, but too little memory', synthetic({ ...FAST, saltLength: 32 }), { memoryCost: 16, timeCost: 1 },
+      ['memoryCost 8, wanted at least 16']],
+    ['a shorter hash and salt', synthetic({ ...FAST, hashLength: 16, saltLength: 8 }), FAST,
       ['hash of 16 bytes, wanted at least 32', 'salt of 8 bytes, wanted at least 16']],
+    ['lanes alone, not named', legacy, LEGACY_POLICY, []],
+    ['lanes named and different', legacy, { ...LEGACY_POLICY, parallelism: 1 }, ['parallelism 2, wanted 1']],
     ['everything short, lanes named', legacy, { memoryCost: 16, timeCost: 1, parallelism: 1 }, ['algorithm argon2i, wanted argon2id',
       'version 16, wanted 19', 'parallelism 2, wanted 1', 'hash of 10 bytes, wanted at least 32',
       'salt of 8 bytes, wanted at least 16']],
-    ['an older version allowed', legacy, LEGACY_POLICY, []],
-    // A rehash with the policy would lower a cost of the stored string: never advised.
-    ['more memory but fewer passes than the policy', stored({ memoryCost: 65536, timeCost: 1 }), {}, []],
-    ['more passes but less memory than the policy', stored({ memoryCost: 8192, timeCost: 4 }), {}, []],
-    ['another variant, but the policy has less memory', stored({ ...NPM, algorithm: Algorithm.Argon2i }), {}, []],
-    ['version 19 against a policy of 16', base, { ...FAST, version: Version.V0x10 }, []],
-    ['a longer hash than the policy wants, and too few passes', stored({ ...FAST, outputLen: 64 }),
-      { memoryCost: 8, timeCost: 2 }, []],
-    ['a longer salt than the policy wants, and too little memory', stored({ ...FAST, salt: Buffer.alloc(32, 1) }),
-      { memoryCost: 16, timeCost: 1 }, []],
+    ['no version field (16), policy 19', synthetic({ version: null }), undefined, ['version 16, wanted 19']],
   ];
   for (const [name, phc, policy, reasons] of cases) {
     await t.test(name, () => {
@@ -137,24 +203,103 @@ test('needsRehash', async (t) => {
       assert.equal(needsRehash(phc, policy), reasons.length > 0);
     });
   }
-  await t.test('a rehash it advises never lowers a cost', () => {
-    for (const [, phc, policy, reasons] of cases) {
-      if (!reasons.length) continue;
+
+  for (const [peer, fields] of Object.entries(PEER_FIELDS)) {
+    await t.test(`${peer} advises a rehash of each weaker one, and of no identical one`, { skip: PEER_SKIP[peer] }, () => {
+      const weaker = cases.filter(([, , , reasons]) => reasons.some((r) => fields.includes(r.split(' ')[0])))
+        .filter(([, , policy]) => peer !== 'php' || (policy?.algorithm ?? 2) !== 0);
+      const identical = [[ours, {}], [npmDefaults, NPM], [base, { ...FAST, parallelism: 1 }]];
+      assert.ok(weaker.length >= 10);
+      const answers = peerAnswers(peer, [...weaker.map(([, phc, policy]) => [phc, policy]), ...identical]);
+      assert.deepEqual(answers.slice(0, weaker.length).map((a, i) => `${weaker[i][0]}: ${a}`),
+        weaker.map(([name]) => `${name}: true`));
+      assert.deepEqual(answers.slice(weaker.length), identical.map(() => false));
+      for (const [phc, policy] of identical) assert.equal(needsRehash(phc, policy), false);
+    });
+  }
+
+  await t.test('rehashOptions: the larger of each cost, the policy\'s algorithm, the newer version', () => {
+    const options = [
+      [referenceDefault, undefined, { algorithm: 2, version: 1, memoryCost: 19456, timeCost: 3, parallelism: 1, outputLen: 32 }],
+      [synthetic({ memoryCost: 65536, timeCost: 1, hashLength: 64, parallelism: 4 }), {},
+        { algorithm: 2, version: 1, memoryCost: 65536, timeCost: 2, parallelism: 4, outputLen: 64 }],
+      [legacy, { parallelism: 1, algorithm: 0 }, { algorithm: 0, version: 1, memoryCost: 19456, timeCost: 2, parallelism: 1, outputLen: 32 }],
+      [base, { ...FAST, version: Version.V0x10, outputLen: 10 },
+        { algorithm: 2, version: 1, memoryCost: 8, timeCost: 1, parallelism: 1, outputLen: 32 }],
+    ];
+    for (const [phc, policy, expected] of options) assert.deepEqual(rehashOptions(phc, policy), expected);
+  });
+
+  await t.test('a rehash it advises lowers nothing and is not advised again', () => {
+    for (const [name, phc, policy, reasons] of cases) {
+      if (!reasons.length || inspect(phc).memoryCost > 65536) continue;
       const before = inspect(phc);
-      const after = inspect(hashSync('pw', { ...policy }));
-      for (const key of ['memoryCost', 'timeCost', 'hashLength', 'saltLength', 'versionNumber']) {
-        assert.ok(after[key] >= before[key], `${key} ${before[key]} -> ${after[key]}`);
+      const again = hashSync('pw', rehashOptions(phc, policy));
+      const after = inspect(again);
+      for (const key of ['memoryCost', 'timeCost', 'hashLength', 'versionNumber']) {
+        assert.ok(after[key] >= before[key], `${name}: ${key} ${before[key]} -> ${after[key]}`);
       }
+      assert.deepEqual(rehashReasons(again, policy), [], name);
     }
   });
-  await t.test('a policy value that is not a whole number', () => {
-    for (const fn of [needsRehash, rehashReasons]) {
-      assert.throws(() => fn(base, { memoryCost: '19456' }), { code: 'InvalidArg', message: /policy\.memoryCost/ });
+
+  await t.test('policy values the library would wrap or cannot use', () => {
+    const refused = [
+      [{ memoryCost: '19456' }, /policy\.memoryCost must be a whole number/],
+      [{ timeCost: -1 }, /policy\.timeCost must be a whole number from 0 to 4294967295/],
+      [{ timeCost: 1.5 }, /policy\.timeCost/],
+      [{ memoryCost: 2 ** 32 }, /policy\.memoryCost/],
+      [{ algorithm: 3 }, /policy\.algorithm must be an Algorithm/],
+      [{ version: 2 }, /policy\.version must be a Version/],
+      [{ outputLen: 65 }, /policy\.outputLen must be at most 64/],
+      [{ parallelism: 0 }, /policy\.parallelism must be from 1 to 16777215/],
+      [{ parallelism: 4, memoryCost: 16 }, /policy\.memoryCost must be at least 8 × policy\.parallelism/],
+    ];
+    for (const fn of [needsRehash, rehashReasons, rehashOptions]) {
+      for (const [policy, message] of refused) assert.throws(() => fn(base, policy), { code: 'InvalidArg', message }, fn.name);
     }
   });
   await t.test('a string that does not parse', () => {
-    assert.throws(() => needsRehash('$argon2id$nope'), { code: 'InvalidArg', message: /^Invalid hashed password: / });
+    for (const fn of [needsRehash, rehashReasons, rehashOptions]) {
+      assert.throws(() => fn('$argon2id$nope'), { code: 'InvalidArg', message: /^Invalid hashed password: / });
+    }
   });
+});
+
+test('rehash advice over generated strings and policies', () => {
+  // A fixed seed: a failure names the case, and the next run finds it again.
+  let seed = 0x2545f491;
+  const random = () => {
+    seed = (seed + 0x6d2b79f5) | 0;
+    let x = Math.imul(seed ^ (seed >>> 15), 1 | seed);
+    x = (x + Math.imul(x ^ (x >>> 7), 61 | x)) ^ x;
+    return ((x ^ (x >>> 14)) >>> 0) / 2 ** 32;
+  };
+  const pick = (list) => list[Math.floor(random() * list.length)];
+  const some = (value) => (random() < 0.5 ? undefined : value);
+  const SAME = ['algorithm', 'version', 'memoryCost', 'timeCost', 'parallelism'];
+  for (let i = 0; i < 3000; i++) {
+    const parallelism = pick([1, 1, 2, 4, 8]);
+    const settings = { algorithm: pick([0, 1, 2]), version: pick([0, 1, null]), parallelism,
+      memoryCost: 8 * parallelism + pick([0, 1, 100, 19456, 65536]), timeCost: pick([1, 2, 3, 10]),
+      saltLength: pick([8, 12, 16, 32]), hashLength: pick([10, 16, 32, 64]) };
+    const phc = synthetic(settings);
+    const lanes = some(pick([1, 2, 4]));
+    const policy = { algorithm: some(pick([0, 1, 2])), version: some(pick([0, 1])), parallelism: lanes,
+      memoryCost: some(8 * (lanes ?? 1) + pick([0, 1, 100, 19456, 65536])), timeCost: some(pick([1, 2, 3, 10])),
+      outputLen: some(pick([10, 16, 32, 64])), saltLength: some(pick([8, 16, 32])) };
+    const info = inspect(phc);
+    const options = rehashOptions(phc, policy);
+    const label = `${phc} ${JSON.stringify(policy)} -> ${JSON.stringify(options)}`;
+    assert.ok(options.memoryCost >= info.memoryCost && options.timeCost >= info.timeCost &&
+      options.outputLen >= info.hashLength && options.version >= info.version, label);
+    assert.ok(!('salt' in options), label);
+    const changes = SAME.some((key) => options[key] !== info[key]) || options.outputLen !== info.hashLength;
+    assert.equal(needsRehash(phc, policy), changes || info.saltLength < (policy.saltLength ?? 16), label);
+    // A hash made with the options (and a fresh 16-byte salt) is not advised again.
+    const rehashed = synthetic({ ...options, hashLength: options.outputLen, saltLength: 16 });
+    assert.equal(needsRehash(rehashed, policy), (policy.saltLength ?? 16) > 16, `${label}: again`);
+  }
 });
 
 test('the defaults of a stored string are those of hash', () => {
