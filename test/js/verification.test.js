@@ -1,7 +1,7 @@
 'use strict';
 const { describe, test } = require('node:test');
 const assert = require('node:assert/strict');
-const { argonite, FAST, SALT, throwsError } = require('./helpers');
+const { argonite, FAST, SALT, throwsError, loadPeer } = require('./helpers');
 
 const { hashSync, verifySync, Algorithm, Version } = argonite;
 
@@ -84,6 +84,36 @@ describe('matching', () => {
     }
     throwsError(() => verifySync(Buffer.from(''), 'password'), 'InvalidArg',
       `${PREFIX}password hash string missing field`);
+  });
+});
+
+describe('passwords of bytes, both ways with npm argon2', () => {
+  const { peer, skipWithoutPeer } = loadPeer();
+  const random = require('node:crypto').randomBytes;
+  // 'café' in latin1 (its é a lone 0xe9), and random bytes, which are almost never UTF-8.
+  const passwords = [['latin1', Buffer.from('café', 'latin1')],
+    ...Array.from({ length: 4 }, (_, i) => [`random ${i}`, random(8 + i * 13)])];
+  const cheap = { memoryCost: 8, timeCost: 1, parallelism: 1 };
+
+  test('its hashes verify here, in both forms', { skip: skipWithoutPeer }, async () => {
+    for (const [name, password] of passwords) {
+      const stored = await peer.hash(password, cheap);
+      const other = Buffer.concat([password, Buffer.from([0x80])]);
+      assert.equal(verifySync(stored, password), true, name);
+      assert.equal(await argonite.verify(stored, new Uint8Array(password)), true, name);
+      assert.equal(verifySync(stored, other), false, name);
+      assert.equal(await argonite.verify(stored, other), false, name);
+    }
+  });
+
+  test('hashes made here verify there', { skip: skipWithoutPeer }, async () => {
+    for (const [name, password] of passwords) {
+      for (const stored of [hashSync(password, FAST), await argonite.hash(password, FAST)]) {
+        assert.equal(await peer.verify(stored, password), true, name);
+        assert.equal(await peer.verify(stored, Buffer.concat([password, Buffer.from([0x80])])),
+          false, name);
+      }
+    }
   });
 });
 
