@@ -43,6 +43,7 @@ test('each async form settles with exactly what its sync twin returns or throws'
     ['verify', ['', {}]],
     ['verify', ['$argon2id$v=19$m=8,t=1,p=1', {}]],
     ['verify', [stored, { timeCost: 0 }]],
+    ['verify', [`$argon2id$v=19$m=4294967295,t=1,p=1$c2FsdHNhbHQ$${'A'.repeat(43)}`, {}]],
   ];
   for (const [name, args] of cases) {
     const syncName = `${name}Sync`;
