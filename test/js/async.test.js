@@ -43,6 +43,7 @@ test('each async form settles with exactly what its sync twin returns or throws'
     ['verify', ['', {}]],
     ['verify', ['$argon2id$v=19$m=8,t=1,p=1', {}]],
     ['verify', [stored, { timeCost: 0 }]],
+    ['verify', [`$argon2id$v=19$m=4294967295,t=1,p=1$c2FsdHNhbHQ$${'A'.repeat(43)}`, {}]],
   ];
   for (const [name, args] of cases) {
     const syncName = `${name}Sync`;
@@ -71,14 +72,14 @@ test('argument errors are thrown by the call, never delivered through a Promise'
     () => hashRaw(42),
     () => hash('pw', { timeCost: null }),
     () => hashRaw('pw', { salt: 'text' }),
-    () => verify('$argon2id', Buffer.from([0xff])),
+    () => verify(Buffer.from([0x24, 0xff]), 'pw'),
     () => verify(Buffer.from([0xe2, 0x82]), 'pw'),
     () => hash('pw', cheap, 5),
     () => hash('pw', cheap, 'signal'),
   ];
   for (const call of throwing) assert.throws(call, (e) => typeof e.code === 'string');
-  assert.throws(() => verify('$argon2id', Buffer.from([0xff])),
-    { code: 'InvalidArg', message: 'invalid utf-8 sequence of 1 bytes from index 0' });
+  assert.throws(() => verify(Buffer.from([0x24, 0xff]), 'pw'),
+    { code: 'InvalidArg', message: 'invalid utf-8 sequence of 1 bytes from index 1' });
   assert.throws(() => hash('pw', cheap, 5), (e) => e.message === '' && e.code !== 'Ok');
 });
 

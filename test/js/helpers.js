@@ -66,10 +66,19 @@ function cli(password, { salt, algorithm = 2, version = 1, memoryCost = 19456, t
 // "wasm"); a test that cannot hold there is skipped with its reason.
 const underWasm = (reason) => (process.env.ARGONITE_WASM === '1' ? `WebAssembly build: ${reason}` : false);
 
+// npm argon2, a peer, as an oracle: null with the reason where its binary does not load.
+function loadPeer() {
+  try {
+    return { peer: require('argon2'), skipWithoutPeer: false };
+  } catch (error) {
+    return { peer: null, skipWithoutPeer: `npm argon2 does not load here (${error.code ?? error.message})` };
+  }
+}
+
 const cliEncoded = (password, settings) => cli(password, settings, 'e');
 const cliRaw = (password, settings) => Buffer.from(cli(password, settings, 'r'), 'hex');
 
 module.exports = {
   argonite, FAST, SALT, b64, unb64, phcFields, throwsError,
-  skipWithoutCli, cliEncoded, cliRaw, underWasm,
+  skipWithoutCli, cliEncoded, cliRaw, underWasm, loadPeer,
 };
