@@ -81,6 +81,32 @@ export declare function rehashReasons(hashed: Input, policy?: RehashPolicy | nul
  */
 export declare function rehashOptions(hashed: Input, policy?: RehashPolicy | null): RehashOptions;
 
+/** A named setting: hashing options and a rehash policy in one. */
+export interface Profile {
+  readonly algorithm: Algorithm;
+  readonly version: Version;
+  readonly memoryCost: number;
+  readonly timeCost: number;
+  readonly parallelism: number;
+  readonly outputLen: number;
+}
+
+/**
+ * RFC 9106's two recommended settings and the library's default, frozen. Each works as the
+ * options of `hash` and as a policy of `needsRehash` (which then compares lanes too).
+ * `rfc9106High` needs 2 GiB of block memory in one piece: a 32-bit process and the WebAssembly
+ * build cannot have it ("memory cost is too large"), and it is above `verifyWithLimits`'
+ * default `maxMemoryCost`.
+ */
+export declare const profiles: {
+  /** argon2id, t=1, p=4, m=2 GiB. */
+  readonly rfc9106High: Profile;
+  /** argon2id, t=3, p=4, m=64 MiB. */
+  readonly rfc9106Low: Profile;
+  /** argon2id, t=2, p=1, m=19 MiB: what `hash` uses without options. */
+  readonly default: Profile;
+};
+
 /** Caps on the costs of a stored hash that came from an untrusted place. */
 export interface Limits {
   /** KiB, default 262144 (256 MiB). */

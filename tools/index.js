@@ -231,6 +231,17 @@ function needsRehash(hashed, policy) {
   return rehashReasons(hashed, policy).length > 0;
 }
 
+// Named settings, usable as hashing options and as a rehash policy: RFC 9106's two
+// recommendations (section 4) and what `hash` uses by default.
+const profile = (memoryCost, timeCost, parallelism) => Object.freeze({ algorithm: 2, version: 1,
+  memoryCost, timeCost, parallelism, outputLen: 32 });
+const profiles = Object.freeze({
+  // 2 GiB of block memory in one piece: not in a 32-bit process nor in the WebAssembly build.
+  rfc9106High: profile(2097152, 1, 4),
+  rfc9106Low: profile(65536, 3, 4),
+  default: profile(DEFAULTS.memoryCost, DEFAULTS.timeCost, DEFAULTS.parallelism),
+});
+
 const LIMIT_DEFAULTS = Object.freeze({ maxMemoryCost: 262144, maxTimeCost: 16, maxParallelism: 16 });
 
 function checkCosts(phc, limits) {
@@ -326,4 +337,4 @@ function backend() {
   return require('../lib/wasm').state.file === null ? 'native' : 'wasm';
 }
 
-module.exports = { inspect, needsRehash, rehashReasons, rehashOptions, checkLimits, verifyWithLimits, calibrate, backend };
+module.exports = { profiles, inspect, needsRehash, rehashReasons, rehashOptions, checkLimits, verifyWithLimits, calibrate, backend };

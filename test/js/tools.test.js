@@ -302,6 +302,52 @@ test('rehash advice over generated strings and policies', () => {
   }
 });
 
+test('profiles', async (t) => {
+  const { profiles } = tools;
+  await t.test('RFC 9106\'s two recommendations and the default of hash', () => {
+    const id = { algorithm: Algorithm.Argon2id, version: Version.V0x13, outputLen: 32 };
+    // What hash uses without options, read back from a string it writes.
+    const { algorithm, version, memoryCost, timeCost, parallelism, hashLength } = inspect(hashSync('pw'));
+    assert.deepEqual({ ...profiles }, {
+      rfc9106High: { ...id, memoryCost: 2 << 20, timeCost: 1, parallelism: 4 },
+      rfc9106Low: { ...id, memoryCost: 64 << 10, timeCost: 3, parallelism: 4 },
+      default: { algorithm, version, memoryCost, timeCost, parallelism, outputLen: hashLength },
+    });
+    assert.ok(Object.isFrozen(profiles) && Object.values(profiles).every(Object.isFrozen));
+  });
+  await t.test('as options and as a policy', () => {
+    const low = hashSync('pw', profiles.rfc9106Low);
+    assert.equal(verifySync(low, 'pw'), true);
+    assert.equal(needsRehash(low, profiles.rfc9106Low), false);
+    assert.deepEqual(rehashReasons(hashSync('pw', profiles.default), profiles.rfc9106Low),
+      ['memoryCost 19456, wanted at least 65536', 'timeCost 2, wanted at least 3', 'parallelism 1, wanted 4']);
+    // The low profile is stronger than the default in memory and passes, but has other lanes.
+    assert.deepEqual(rehashReasons(low, profiles.default), ['parallelism 4, wanted 1']);
+    assert.deepEqual(rehashReasons(low), []);
+  });
+  await t.test('rfc9106High is above verifyWithLimits\' default memory cap', async () => {
+    const high = withParams('m=2097152,t=1,p=4');
+    assert.deepEqual(rehashReasons(high, profiles.rfc9106High), []);
+    await assert.rejects(verifyWithLimits(high, 'pw'), { limit: 'maxMemoryCost', message: /memoryCost 2097152 is above maxMemoryCost 262144/ });
+  });
+  await t.test('rfc9106High cannot be had in the WebAssembly build', {
+    skip: process.env.ARGONITE_WASM !== '1' && 'the native build of a 64-bit process can have 2 GiB (and would take it)',
+  }, async () => {
+    await assert.rejects(argonite.hash('pw', profiles.rfc9106High), { code: 'GenericFailure' });
+    await assert.rejects(argonite.hashRaw('pw', profiles.rfc9106High), { code: 'GenericFailure', message: 'memory cost is too large' });
+  });
+});
+
+test('numbers the library would wrap are refused', async () => {
+  for (const value of [-1, 1.5, 2 ** 32, NaN, '8']) {
+    assert.throws(() => checkLimits(base, { maxMemoryCost: value }), { code: 'InvalidArg', message: /^limits\.maxMemoryCost must be a whole number/ });
+    await assert.rejects(verifyWithLimits(base, 'pw', { maxTimeCost: value }), { code: 'InvalidArg', message: /^limits\.maxTimeCost/ });
+    await assert.rejects(calibrate({ parallelism: value }), { code: 'InvalidArg', message: /^options\.parallelism/ });
+    await assert.rejects(calibrate({ samples: value }), { code: 'InvalidArg', message: /^options\.samples/ });
+    await assert.rejects(calibrate({ maxMemoryCost: value }), { code: 'InvalidArg', message: /^options\.maxMemoryCost/ });
+  }
+});
+
 test('the defaults of a stored string are those of hash', () => {
   // One source for both: a string without m, t, p reads as what hash writes by default.
   const bare = defaults.replace('$m=19456,t=2,p=1', '');

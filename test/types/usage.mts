@@ -4,7 +4,7 @@ import argonite, {
   HashTask, RawHashTask, VerifyTask,
   type Options, type ErrorCode, type ArgoniteError,
 } from 'argonite';
-import { inspect, needsRehash, rehashReasons, rehashOptions, checkLimits, verifyWithLimits, calibrate, backend, type HashInfo } from 'argonite/tools';
+import { profiles, inspect, needsRehash, rehashReasons, rehashOptions, checkLimits, verifyWithLimits, calibrate, backend, type HashInfo } from 'argonite/tools';
 import loadWasm, { load, workersAvailable, BufferStandIn } from 'argonite/wasm';
 
 const argon2id: 2 = Algorithm.Argon2id;
@@ -40,6 +40,10 @@ if (needsRehash(phc)) await hash('password');
 const stale: boolean = needsRehash(phc, { memoryCost: 65536, algorithm: Algorithm.Argon2id });
 const reasons: string[] = rehashReasons(phc, { parallelism: 4 });
 if (reasons.length) await hash('password', rehashOptions(phc, { parallelism: 4 }));
+await hash('password', profiles.rfc9106Low);
+const lowStale: boolean = needsRehash(phc, profiles.default);
+// @ts-expect-error profiles are read-only
+profiles.rfc9106Low.memoryCost = 8;
 // @ts-expect-error a rehash never takes the stored salt
 rehashOptions(phc).salt;
 // @ts-expect-error needsRehash gives a boolean, not an object with reasons
