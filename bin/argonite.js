@@ -88,7 +88,8 @@ error. The policy defaults to what hash uses by default.
   calibrate: `Usage: argonite calibrate [options]
 
 Measures this machine and prints, as JSON, options that hash in about the target time.
-Memory grows first, up to the maximum; then passes are added. Each step times several
+Memory grows first, up to the maximum or to the largest memory cost that runs here (a memory
+limit); then passes are added. Each step times several
 hashes and goes by their median; its progress line on stderr shows the median and the
 fastest and slowest sample.
 
@@ -362,7 +363,7 @@ async function calibrateCommand(args) {
   });
   const { calibrate } = require('../tools');
   const tty = process.stderr.isTTY;
-  const { options, ms } = await calibrate({
+  const { options, ms, memoryRefused } = await calibrate({
     targetMs: whole(values, 'target-ms'),
     maxMemoryCost: whole(values, 'max-memory-cost'),
     parallelism: whole(values, 'parallelism'),
@@ -374,6 +375,10 @@ async function calibrateCommand(args) {
     },
   });
   if (tty) process.stderr.write('\n');
+  if (memoryRefused) {
+    process.stderr.write(`memory cost ${memoryRefused.refused} is too large here (memory cost is too large); ` +
+      `stepped back to ${memoryRefused.largestRan}, the largest that ran\n`);
+  }
   process.stderr.write(`one hash takes about ${ms.toFixed(0)} ms with:\n`);
   process.stdout.write(`${JSON.stringify(options)}\n`);
   return 0;

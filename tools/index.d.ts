@@ -164,11 +164,18 @@ export interface Calibration {
   options: { memoryCost: number; timeCost: number; parallelism: number; algorithm: Algorithm };
   /** How long a hash with them took, in milliseconds (the median of its samples). */
   ms: number;
+  /**
+   * Present when the library refused a memory cost as too large here (a memory limit, a 32-bit
+   * or WebAssembly address space): the smallest it refused and the largest that ran, which
+   * bounds the options' memoryCost.
+   */
+  memoryRefused?: { refused: number; largestRan: number } | undefined;
 }
 
 /**
- * Measures this machine: memory grows first (up to maxMemoryCost), then passes are added; of the
- * steps measured, the one whose median is nearest the target is the answer.
+ * Measures this machine: memory grows first (up to maxMemoryCost, or to the largest memory cost
+ * that runs here when the library refuses more as "memory cost is too large"), then passes are
+ * added; of the steps measured, the one whose median is nearest the target is the answer.
  */
 export declare function calibrate(options?: CalibrateOptions): Promise<Calibration>;
 

@@ -276,43 +276,69 @@ async function verifyWithLimits(hashed, password, limits, options, signal) {
   return argonite.verify(copy, password, options, signal);
 }
 
+// The library's refusal of block memory it cannot have (a memory limit, a 32-bit or
+// WebAssembly address space); the limit itself is read there and nowhere else.
+const tooLarge = (error) => error?.code === 'GenericFailure' && error.message === 'memory cost is too large';
+
 /**
  * Measures this machine and returns { options, ms }: the options (memoryCost, timeCost,
  * parallelism, algorithm) of a hash that takes about targetMs, and the median time it took.
  * Memory grows first, up to maxMemoryCost; then passes are added. Each step times `samples`
  * hashes and goes by their median, so that one lucky or unlucky run decides nothing; of the
- * steps measured, the one nearest the target is the answer.
+ * steps measured, the one nearest the target is the answer. A memory cost the library refuses
+ * as too large is halved until one runs (never below one that ran); the result then has
+ * `memoryRefused`: the smallest memory cost refused and the largest that ran.
  */
 async function calibrate({ targetMs = 250, maxMemoryCost = 65536, parallelism = DEFAULTS.parallelism,
   algorithm = DEFAULTS.algorithm, samples = 5, onProgress } = {}) {
   if (!(targetMs > 0)) throw fail('targetMs must be a positive number');
   const p = whole({ parallelism }, 'parallelism', undefined, 'options');
   const minMemory = 8 * p;
-  const maxMemory = whole({ maxMemoryCost }, 'maxMemoryCost', undefined, 'options');
+  let maxMemory = whole({ maxMemoryCost }, 'maxMemoryCost', undefined, 'options');
   const runs = whole({ samples }, 'samples', undefined, 'options');
   if (p < 1 || p > MAX_LANES || maxMemory < minMemory) throw fail('maxMemoryCost must be at least 8 × parallelism');
   if (runs < 1) throw fail('samples must be at least 1');
   const salt = Buffer.alloc(16, 0x5a);
+  let refused = Infinity;
+  let largestRan = 0;
+  let refusal = null;
+  // The median time of the samples, or the library's refusal of the memory.
   const measure = async (memoryCost, timeCost) => {
     const options = { memoryCost, timeCost, parallelism: p, algorithm, salt };
     const times = [];
     for (let run = 0; run < runs; run++) {
       const start = performance.now();
-      await argonite.hashRaw('calibration', options);
+      try {
+        await argonite.hashRaw('calibration', options);
+      } catch (error) {
+        if (!tooLarge(error) || memoryCost <= largestRan) throw error;
+        refused = Math.min(refused, memoryCost);
+        refusal = error;
+        return null;
+      }
       times.push(performance.now() - start);
     }
+    largestRan = Math.max(largestRan, memoryCost);
     times.sort((a, b) => a - b);
     const half = times.length >> 1;
     const ms = times.length % 2 ? times[half] : (times[half - 1] + times[half]) / 2;
     onProgress?.({ memoryCost, timeCost, parallelism: p, ms, min: times[0], max: times.at(-1), samples: runs });
     return ms;
   };
-  const roundMemory = (m) => Math.max(minMemory, Math.min(maxMemory, m >= 2048 ? m - (m % 1024) : Math.floor(m)));
+  const roundMemory = (wanted) => {
+    const m = Math.min(wanted, refused - 1);
+    return Math.max(minMemory, Math.min(maxMemory, m >= 2048 ? m - (m % 1024) : Math.floor(m)));
+  };
   const miss = (ms) => Math.abs(Math.log(ms / targetMs));
 
   let m = roundMemory(4096);
   let t = 1;
   let ms = await measure(m, t);
+  for (let half = roundMemory(m / 2); ms === null && half < m; half = roundMemory(m / 2)) {
+    m = half;
+    ms = await measure(m, t);
+  }
+  if (ms === null) throw refusal;
   let best = { m, t, ms };
   for (let step = 0; step < 12; step++) {
     const ratio = targetMs / ms;
@@ -323,12 +349,25 @@ async function calibrate({ targetMs = 250, maxMemoryCost = 65536, parallelism = 
     else if (ratio < 0.9 && t > 1) nextT = Math.max(1, Math.round(t * ratio));
     else if (ratio < 0.9) nextM = roundMemory(m * ratio);
     if (nextM === m && nextT === t) break;
+    let next = await measure(nextM, nextT);
+    // Refused: halve the step until one runs; none above the current one does, so memory
+    // stays where it is and passes are added from here on.
+    while (next === null && roundMemory(nextM / 2) > m) {
+      nextM = roundMemory(nextM / 2);
+      next = await measure(nextM, nextT);
+    }
+    if (next === null) {
+      maxMemory = m;
+      continue;
+    }
     m = nextM;
     t = nextT;
-    ms = await measure(m, t);
+    ms = next;
     if (miss(ms) < miss(best.ms)) best = { m, t, ms };
   }
-  return { options: { memoryCost: best.m, timeCost: best.t, parallelism: p, algorithm }, ms: best.ms };
+  const result = { options: { memoryCost: best.m, timeCost: best.t, parallelism: p, algorithm }, ms: best.ms };
+  if (refused !== Infinity) result.memoryRefused = { refused, largestRan };
+  return result;
 }
 
 // Which build of the module this process loaded: 'native' (the addon) or 'wasm' (the

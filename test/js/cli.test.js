@@ -291,6 +291,20 @@ test('calibrate prints options and a progress line per measurement', () => {
   assert.equal(argonite.verifySync(argonite.hashSync('x', options), 'x'), true);
 });
 
+test('calibrate steps back from a memory cost that is too large here, and says so', () => {
+  // The library refuses block memory above 20000 KiB, as it does above a memory limit.
+  const fixture = path.join(__dirname, 'fixtures', 'refuse_memory.js');
+  const run = spawnSync(process.execPath, ['-r', fixture, bin, 'calibrate', '--target-ms', '300', '--max-memory-cost', '2097152',
+    '--samples', '1'], { encoding: 'utf8', env: { ...process.env, ARGONITE_TEST_REFUSE_ABOVE: '20000' }, timeout: 60000 });
+  assert.equal(run.status, 0, run.stderr);
+  const options = JSON.parse(run.stdout);
+  const [, refused, largest] = /^memory cost (\d+) is too large here \(memory cost is too large\); stepped back to (\d+), the largest that ran$/m
+    .exec(run.stderr) ?? [];
+  assert.ok(Number(refused) > 20000 && Number(largest) <= 20000, run.stderr);
+  assert.equal(options.memoryCost, Number(largest));
+  assert.ok(options.timeCost > 1, run.stdout);
+});
+
 test('help', async (t) => {
   for (const command of ['hash', 'verify', 'inspect', 'needs-rehash', 'calibrate', 'bench']) {
     await t.test(command, () => {

@@ -541,6 +541,42 @@ test('calibrate', async (t) => {
     assert.equal(verifySync(hashSync('x', options), 'x'), true);
   });
 
+  await t.test('steps back from memory the library refuses to the largest that ran, and says so', async (t2) => {
+    // As the library refuses block memory above a memory limit: at once, before any work.
+    const hashRaw = argonite.hashRaw;
+    const asked = [];
+    t2.mock.method(argonite, 'hashRaw', async (password, options) => {
+      asked.push(options.memoryCost);
+      if (options.memoryCost > 20000) throw Object.assign(new Error('memory cost is too large'), { code: 'GenericFailure' });
+      return hashRaw(password, options);
+    });
+    let first = Infinity;
+    for (let i = 0; i < 3; i++) {
+      const start = performance.now();
+      await hashRaw('x', { memoryCost: 4096, timeCost: 1 });
+      first = Math.min(first, performance.now() - start);
+    }
+    // Enough to want 16 times the first step's memory, and passes on top.
+    const steps = [];
+    const result = await calibrate({ targetMs: Math.max(40, 60 * first), maxMemoryCost: 1 << 21, samples: 1,
+      onProgress: (step) => steps.push(step) });
+    assert.ok(result.memoryRefused, JSON.stringify(result));
+    const ran = steps.map((step) => step.memoryCost);
+    assert.deepEqual(result.memoryRefused, { refused: Math.min(...asked.filter((m) => m > 20000)), largestRan: Math.max(...ran) });
+    // Halved from the refused step, not back to the first one (4096).
+    assert.ok(result.memoryRefused.largestRan <= 20000 && result.memoryRefused.largestRan > 8192, JSON.stringify(result));
+    assert.equal(result.options.memoryCost, result.memoryRefused.largestRan, JSON.stringify(steps));
+    assert.ok(result.options.timeCost > 1, JSON.stringify(result));
+  });
+
+  await t.test('memory refused even at the smallest cost: the library\'s error', async (t2) => {
+    const refusal = Object.assign(new Error('memory cost is too large'), { code: 'GenericFailure' });
+    t2.mock.method(argonite, 'hashRaw', async () => {
+      throw refusal;
+    });
+    await assert.rejects(calibrate({ targetMs: 10 }), (error) => error === refusal);
+  });
+
   await t.test('refuses a memory cap below 8 × parallelism', async () => {
     await assert.rejects(calibrate({ maxMemoryCost: 15, parallelism: 2 }), { code: 'InvalidArg' });
   });

@@ -53,6 +53,7 @@ const limited: boolean = await verifyWithLimits(phc, 'password', { maxTimeCost: 
 const { options: tuned, ms }: { options: Options; ms: number } = await calibrate({ targetMs: 100, samples: 7,
   onProgress: (s) => s.max - s.min + s.ms + s.samples });
 await hash('password', tuned);
+const ceiling: number | undefined = (await calibrate()).memoryRefused?.largestRan;
 
 // What the declarations must refuse.
 // @ts-expect-error the enumerations are read-only
