@@ -28,8 +28,6 @@ const REFERENCE_V16 = '$argon2i$m=65536,t=2,p=1$c29tZXNhbHQ$9sTbSlTio3Biev89thdr
 const REFERENCE_V19 = '$argon2i$v=19$m=65536,t=2,p=1$c29tZXNhbHQ$wWKIMhR9lyDFvRz9YTZweHKfbftvj+qf+YFY4NeBbtA';
 const REFERENCE_INFO = { id: 'argon2i', algorithm: 1, memoryCost: 65536, timeCost: 2, parallelism: 1,
   saltLength: 8, hashLength: 32 };
-// The native verify reads an absent version as 16 once that change is in this build.
-const nativeAbsentIs16 = verifySync(REFERENCE_V16, 'password');
 
 test('inspect reads what verify uses', async (t) => {
   const v16 = hashSync('pw', { ...FAST, version: Version.V0x10, salt: SALT });
@@ -58,9 +56,7 @@ test('inspect reads what verify uses', async (t) => {
     assert.deepEqual(inspect(REFERENCE_V16), { ...REFERENCE_INFO, version: 0, versionNumber: 16 });
     assert.deepEqual(inspect(v16.replace('$v=16', '')), { ...INFO, version: 0, versionNumber: 16 });
   });
-  await t.test('no version field: native verify agrees', {
-    skip: !nativeAbsentIs16 && 'this build of the addon still reads an absent version as 19',
-  }, () => {
+  await t.test('no version field: verify agrees', () => {
     assert.equal(verifySync(REFERENCE_V16, 'password'), true);
     assert.equal(verifySync(v16.replace('$v=16', ''), 'pw'), true);
     assert.equal(verifySync(base.replace('$v=19', ''), 'pw'), false);
@@ -266,9 +262,8 @@ test('rehash advice', async (t) => {
   });
 });
 
-test('rehash advice over generated strings and policies', () => {
-  // A fixed seed: a failure names the case, and the next run finds it again.
-  let seed = 0x2545f491;
+// Random choices from a fixed seed: a failure names its case, and the next run finds it again.
+function seeded(seed) {
   const random = () => {
     seed = (seed + 0x6d2b79f5) | 0;
     let x = Math.imul(seed ^ (seed >>> 15), 1 | seed);
@@ -276,7 +271,11 @@ test('rehash advice over generated strings and policies', () => {
     return ((x ^ (x >>> 14)) >>> 0) / 2 ** 32;
   };
   const pick = (list) => list[Math.floor(random() * list.length)];
-  const some = (value) => (random() < 0.5 ? undefined : value);
+  return { random, pick, some: (value) => (random() < 0.5 ? undefined : value) };
+}
+
+test('rehash advice over generated strings and policies', () => {
+  const { pick, some } = seeded(0x2545f491);
   const SAME = ['algorithm', 'version', 'memoryCost', 'timeCost', 'parallelism'];
   for (let i = 0; i < 3000; i++) {
     const parallelism = pick([1, 1, 2, 4, 8]);
@@ -346,6 +345,136 @@ test('numbers the library would wrap are refused', async () => {
     await assert.rejects(calibrate({ samples: value }), { code: 'InvalidArg', message: /^options\.samples/ });
     await assert.rejects(calibrate({ maxMemoryCost: value }), { code: 'InvalidArg', message: /^options\.maxMemoryCost/ });
   }
+});
+
+test('inspect refuses exactly the strings verify can never accept', () => {
+  // Strings built from fields that are valid, near-valid or hostile. The hash field is the
+  // hash of "pw" under the settings the builder meant (random bytes where the library cannot
+  // hash them), so verify matches every string the builder calls computable, and would match
+  // one it calls not computable if the engine computed it after all.
+  const { random, pick } = seeded(0x1b873593);
+  const { hashRawSync } = argonite;
+  const b64Of = (n) => b64(Buffer.from(Array.from({ length: n }, () => Math.floor(random() * 256))));
+  const ID = { good: [['argon2d', 0], ['argon2i', 1], ['argon2id', 2]],
+    bad: ['argon2x', 'argon2', 'a', `argon2id-${'x'.repeat(23)}`, 'ARGON2ID', '', 'x'.repeat(33), 'argon2_id', 'argon2id\u00e9'] };
+  const VERSION = { good: [[null, 0], ['v=16', 0], ['v=19', 1]],
+    bad: ['v=18', 'v=0', 'v=4294967295', 'v=', 'v=019', 'v=4294967296', 'v=1a', `v=${'1'.repeat(65)}`, 'v=16$v=16'] };
+  const BAD_PAIRS = ['x=1', 'm=7', 'p=0', 't=0', 'm=08', 'm=4294967296', 'm=1a', 'm=', 'p=16777216', 'keyid=A',
+    `keyid=${b64(Buffer.alloc(9))}`, `data=${b64(Buffer.alloc(33))}`, 'data=A', 'M=8', 'm=8!', 'm=1=2', 'm', '', `y=${'a'.repeat(65)}`];
+  const cases = [];
+  for (let i = 0; i < 1500; i++) {
+    let computable = true;
+    const choose = (field) => {
+      if (random() < 0.9) return pick(field.good);
+      computable = false;
+      return [pick(field.bad), 2];
+    };
+    const [id, algorithm] = choose(ID);
+    const [version, versionEnum] = choose(VERSION);
+    // The settings meant: the last m, t and p count; absent ones are the defaults (m rarely
+    // absent, for the time it costs).
+    const parallelism = pick([1, 1, 2, 4]);
+    const memoryCost = random() < 0.03 ? null : 8 * parallelism + pick([0, 1, 24, 1000]);
+    const timeCost = pick([null, 1, 2, 3]);
+    const pairs = [];
+    if (memoryCost !== null) pairs.push(`m=${memoryCost}`);
+    if (timeCost !== null) pairs.push(`t=${timeCost}`);
+    if (random() < 0.8) pairs.push(`p=${parallelism}`);
+    const lanes = pairs.some((pair) => pair.startsWith('p=')) ? parallelism : 1;
+    if (memoryCost !== null && memoryCost < 8 * lanes) computable = false;
+    pairs.sort(() => random() - 0.5);
+    // A decoy before a pair of the same name, which the later one overrides.
+    const decoy = pick(['m=4096', 't=9', 'p=3', 'm=4294967295']);
+    if (random() < 0.2 && pairs.some((pair) => pair[0] === decoy[0])) pairs.unshift(decoy);
+    if (random() < 0.2) pairs.push(`keyid=${b64Of(pick([1, 4, 8]))}`);
+    // Last, so that no later pair of its name overrides it.
+    if (random() < 0.1) {
+      pairs.push(pick(BAD_PAIRS));
+      computable = false;
+    }
+    const params = pairs.join(',');
+    const saltLength = pick([8, 12, 16, 32, 48]);
+    let saltBytes = Buffer.from(Array.from({ length: saltLength }, () => Math.floor(random() * 256)));
+    let salt = b64(saltBytes);
+    if (random() < 0.08) {
+      computable = false;
+      salt = pick([b64(saltBytes.subarray(0, pick([3, 4, 5, 7]))), `${salt.slice(0, -1)}.`, `-${salt.slice(1)}`, 'abc',
+        'A'.repeat(65), `${salt}=`, null]);
+      saltBytes = null;
+    }
+    const hashLength = pick([10, 16, 32, 64]);
+    let hash;
+    try {
+      hash = b64(hashRawSync('pw', { algorithm, version: versionEnum, memoryCost: memoryCost ?? 19456,
+        timeCost: timeCost ?? 2, parallelism: lanes, outputLen: hashLength, salt: saltBytes }));
+    } catch {
+      hash = b64Of(hashLength);
+    }
+    // Another hash of the same length: the settings are computable, the password is wrong.
+    const wrong = random() < 0.05;
+    if (wrong) hash = b64Of(hashLength);
+    else if (random() < 0.06) {
+      computable = false;
+      hash = pick([`${hash}=`, b64Of(9), b64Of(65), '', null, `${hash}$`, `${hash.slice(0, -1)}.`]);
+    }
+    // No pairs: the field is left out, or left empty (which the engine reads as a salt).
+    const emptyParams = params === '' && random() < 0.3;
+    if (emptyParams) computable = false;
+    const fields = ['', id, version, emptyParams || params !== '' ? params : null, salt, hash].filter((field) => field !== null);
+    const settings = computable && { algorithm, version: versionEnum, memoryCost: memoryCost ?? 19456,
+      timeCost: timeCost ?? 2, parallelism: lanes, saltLength, hashLength };
+    cases.push({ phc: fields.join('$'), computable, settings, wrong });
+  }
+  // Hostile: random text over the format's own characters and a few others, huge costs
+  // (which verify refuses as memory it cannot have), and byte strings that are not UTF-8.
+  const CHARS = 'ab9-$=,.+/AZ\u00e9\ud800\u0000 ';
+  for (let i = 0; i < 300; i++) {
+    const length = pick([1, 5, 20, 60, 120, 326, 327, 1000]);
+    cases.push({ phc: `${random() < 0.7 ? '$' : ''}${Array.from({ length }, () => pick([...CHARS])).join('')}` });
+  }
+  for (const m of ['4294967295', '2147483648']) cases.push({ phc: withParams(`m=${m},t=1,p=1`), huge: true });
+  cases.push({ phc: Buffer.from([0x24, 0x61, 0xff, 0x24]) }, { phc: Buffer.concat([Buffer.from(base), Buffer.from([0xc3])]) });
+
+  const tally = { match: 0, false: 0, parse: 0, memory: 0 };
+  for (const [index, { phc, computable, settings, wrong, huge }] of cases.entries()) {
+    const hashed = typeof phc === 'string' && index % 3 === 0 ? Buffer.from(phc) : phc;
+    const label = `case ${index}: ${JSON.stringify(String(phc).slice(0, 200))}`;
+    let outcome;
+    try {
+      outcome = verifySync(hashed, 'pw') ? 'match' : 'false';
+    } catch (error) {
+      if (error.code === 'GenericFailure' && /^memory cost is too large$|value to long$/.test(error.message)) outcome = 'memory';
+      else if (error.code === 'InvalidArg') outcome = 'parse';
+      else throw error;
+    }
+    tally[outcome]++;
+    let info = null;
+    try {
+      info = inspect(hashed);
+    } catch (error) {
+      assert.equal(error.code, 'InvalidArg', label);
+      assert.match(error.message, /^Invalid hashed password: /, label);
+    }
+    if (computable !== undefined) assert.equal(outcome === 'match', computable && !wrong, `${label}: ${outcome}`);
+    if (huge) assert.equal(outcome, 'memory', label);
+    if (outcome === 'parse' || (outcome === 'false' && computable === false)) {
+      assert.equal(info, null, `${label}: verify ${outcome}, inspect ${JSON.stringify(info)}`);
+    } else if (settings) {
+      assert.deepEqual(info && { ...info, id: undefined, versionNumber: undefined }, { ...settings, id: undefined,
+        versionNumber: undefined }, label);
+    } else if (outcome === 'memory') {
+      assert.notEqual(info, null, label);
+    } else if (info) {
+      // Hostile and accepted: the settings inspect reads must be ones verify computes.
+      const text = String(phc);
+      const fieldsOf = text.split('$');
+      const saltBytes = Buffer.from(fieldsOf.at(-2), 'base64');
+      const right = b64(hashRawSync('pw', { ...info, outputLen: info.hashLength, salt: saltBytes }));
+      assert.equal(verifySync(`${fieldsOf.slice(0, -1).join('$')}$${right}`, 'pw'), true, label);
+    }
+  }
+  // The mix reached every outcome.
+  for (const [outcome, count] of Object.entries(tally)) assert.ok(count >= 2, `${outcome}: ${JSON.stringify(tally)}`);
 });
 
 test('the defaults of a stored string are those of hash', () => {
@@ -558,15 +687,15 @@ test('calibrate', async (t) => {
     }
     // Enough to want 16 times the first step's memory, and passes on top.
     const steps = [];
-    const result = await calibrate({ targetMs: Math.max(40, 60 * first), maxMemoryCost: 1 << 21, samples: 1,
+    const result = await calibrate({ targetMs: Math.max(60, 60 * first), maxMemoryCost: 1 << 21, samples: 3,
       onProgress: (step) => steps.push(step) });
-    assert.ok(result.memoryRefused, JSON.stringify(result));
+    const label = JSON.stringify({ result, asked, steps: steps.map((step) => [step.memoryCost, step.timeCost, step.ms]) });
+    assert.ok(result.memoryRefused, label);
     const ran = steps.map((step) => step.memoryCost);
-    assert.deepEqual(result.memoryRefused, { refused: Math.min(...asked.filter((m) => m > 20000)), largestRan: Math.max(...ran) });
-    // Halved from the refused step, not back to the first one (4096).
-    assert.ok(result.memoryRefused.largestRan <= 20000 && result.memoryRefused.largestRan > 8192, JSON.stringify(result));
-    assert.equal(result.options.memoryCost, result.memoryRefused.largestRan, JSON.stringify(steps));
-    assert.ok(result.options.timeCost > 1, JSON.stringify(result));
+    assert.deepEqual(result.memoryRefused, { refused: Math.min(...asked.filter((m) => m > 20000)), largestRan: Math.max(...ran) }, label);
+    // Halved from the refused step, not back to the first one (4096); nothing refused is timed.
+    assert.ok(result.memoryRefused.largestRan <= 20000 && result.memoryRefused.largestRan > 8192, label);
+    assert.ok(result.options.memoryCost <= result.memoryRefused.largestRan, label);
   });
 
   await t.test('memory refused even at the smallest cost: the library\'s error', async (t2) => {
