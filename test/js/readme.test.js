@@ -10,6 +10,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { spawnSync } = require('node:child_process');
+const { missingBuild } = require('./helpers');
 
 const root = path.resolve(__dirname, '../..');
 const pages = ['README.md', 'CONTRIBUTING.md',
@@ -19,9 +20,7 @@ const pages = ['README.md', 'CONTRIBUTING.md',
 const needs = {
   'crypto.argon2Sync': () => typeof require('node:crypto').argon2Sync === 'function' ? false
     : `crypto.argon2Sync is not in Node ${process.version}`,
-  'the WebAssembly build': () => ['build/wasm', 'prebuilds/wasm32']
-    .some((dir) => fs.existsSync(path.join(root, dir, 'argonite.wasm'))) ? false
-    : 'no WebAssembly build: run node scripts/build-wasm.js',
+  'the WebAssembly build': () => missingBuild('wasm'),
 };
 
 function snippets(markdown) {
