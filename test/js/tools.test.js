@@ -3,7 +3,7 @@
 // cost caps read the costs exactly as the engine does, rehash advice, calibration.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { argonite, FAST, SALT, b64 } = require('./helpers');
+const { argonite, FAST, SALT, b64, loadPeer } = require('./helpers');
 const { spawnSync } = require('node:child_process');
 const { performance } = require('node:perf_hooks');
 const { Worker } = require('node:worker_threads');
@@ -102,16 +102,11 @@ const PEER_FIELDS = {
 };
 const PYTHON = ['/usr/bin/python3', 'python3'].find((cmd) => spawnSync(cmd, ['-c', 'import argon2']).status === 0);
 const PHP = spawnSync('php', ['-r', 'exit(defined("PASSWORD_ARGON2ID") ? 0 : 1);']).status === 0;
-let npmArgon2 = null;
-try {
-  npmArgon2 = require('argon2');
-} catch {
-  // skipped below with the reason
-}
+const { peer: npmArgon2, skipWithoutPeer } = loadPeer();
 const PEER_SKIP = {
   'argon2-cffi': !PYTHON && 'argon2-cffi is not installed (Debian: python3-argon2)',
   php: !PHP && 'PHP with Argon2 is not installed (Debian: php-cli)',
-  'npm argon2': !npmArgon2 && 'the npm package argon2 is not installed (npm install)',
+  'npm argon2': skipWithoutPeer,
 };
 const CFFI = `
 import json, sys
