@@ -240,7 +240,7 @@ test('profiles', async (t) => {
   await t.test('rfc9106High where 2 GiB cannot be had: the WebAssembly build', {
     skip: !fs.existsSync(wasm) && 'no WebAssembly build: run node scripts/build-wasm.js',
   }, () => {
-    const run = cli(['hash', '--profile', 'rfc9106High'], 'pw', { ARGONITE_WASM: '1' });
+    const run = cli(['hash', '--profile', 'rfc9106High', ...SALT_FLAGS], 'pw', { ARGONITE_WASM: '1' });
     assert.equal(run.status, 2);
     assert.match(run.stderr, /^argonite: profile rfc9106High needs 2097152 KiB of block memory in one piece, more than this process can have .*: invalid parameter value: value to long \(GenericFailure\)\n$/);
   });
