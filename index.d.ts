@@ -88,7 +88,8 @@ export declare class VerifyTask { private constructor(); }
  *   hash ("Invalid hashed password: ..."), a stored hash of bytes that are not UTF-8.
  * - `NumberExpected`: a numeric option, `algorithm` or `version` that is not a number.
  * - `GenericFailure`: the computation refused its inputs (salt or output length).
- * - `Cancelled`: the call was aborted through its signal (message "AbortError").
+ * - `Cancelled`: the call was aborted through its signal, or its signal was aborted before
+ *   the call (message "AbortError").
  * - The others: a Node-API call failed (`Unknown` for a status this version does not know).
  */
 export type ErrorCode =

@@ -54,7 +54,8 @@ test('under an address-space limit, block memory and a 4 GiB output fail cleanly
 test('under an address-space limit, the right password of a large hash is an error, not false',
   {
     skip: underAsan ? 'the address sanitizer needs an unlimited address space'
-      : underWasm('V8 reserves the whole shared memory and its guard regions up front, beyond the limit'),
+      : process.versions.bun ? 'Bun maps gigabytes less once a limit is set, so no limit can be sized from a run without one'
+        : underWasm('V8 reserves the whole shared memory and its guard regions up front, beyond the limit'),
   }, () => {
     const argonite = require('../..');
     const memoryCost = 512 * 1024;

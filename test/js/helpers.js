@@ -67,15 +67,6 @@ function cli(password, { salt, algorithm = 2, version = 1, memoryCost = 19456, t
 // "wasm"); a test that cannot hold there is skipped with its reason.
 const underWasm = (reason) => (process.env.ARGONITE_WASM === '1' ? `WebAssembly build: ${reason}` : false);
 
-// npm argon2, a peer, as an oracle: null with the reason where its binary does not load.
-function loadPeer() {
-  try {
-    return { peer: require('argon2'), skipWithoutPeer: false };
-  } catch (error) {
-    return { peer: null, skipWithoutPeer: `npm argon2 does not load here (${error.code ?? error.message})` };
-  }
-}
-
 // Builds a checkout may lack (the set-up command builds the addon alone; npm test makes the
 // rest before the JavaScript suite). A test that needs one skips with this reason.
 const root = path.resolve(__dirname, '..', '..');
@@ -89,10 +80,19 @@ function missingBuild(kind) {
   return files.some((file) => fs.existsSync(path.join(root, file))) ? false : `no ${name}: run ${make}`;
 }
 
+// npm argon2, a peer, as an oracle: null with the reason where its binary does not load.
+function loadPeer() {
+  try {
+    return { peer: require('argon2'), skipWithoutPeer: false };
+  } catch (error) {
+    return { peer: null, skipWithoutPeer: `npm argon2 does not load here (${error.code ?? error.message})` };
+  }
+}
+
 const cliEncoded = (password, settings) => cli(password, settings, 'e');
 const cliRaw = (password, settings) => Buffer.from(cli(password, settings, 'r'), 'hex');
 
 module.exports = {
   argonite, FAST, SALT, b64, unb64, phcFields, throwsError,
-  skipWithoutCli, cliEncoded, cliRaw, underWasm, loadPeer, missingBuild,
+  skipWithoutCli, cliEncoded, cliRaw, underWasm, missingBuild, loadPeer,
 };
