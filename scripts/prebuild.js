@@ -1,8 +1,9 @@
 #!/usr/bin/env node
 'use strict';
-// Builds the one-file addon of each target for prebuilds/<platform>-<arch>/argonite.node, with
-// mimalloc (scripts/mimalloc.sh) and the C++ runtime linked in, then checks what the file
-// exports, imports and needs (scripts/check-binary.js); a failed check fails the build.
+// Builds the one-file addon of each target for prebuilds/<target>/argonite.node, with mimalloc
+// (scripts/mimalloc.sh) linked in, then checks what the file exports, imports and needs
+// (scripts/check-binary.js); a failed check fails the build. Linux binaries link no C++ runtime
+// (clang and libc++'s headers, cmake/toolchain-clang.cmake); Windows links its own statically.
 //   node scripts/prebuild.js [--target linux-arm64[,win32-x64]] [--all]
 // --all also builds the WebAssembly fallback into prebuilds/wasm32/.
 // Default: this machine's own target. Targets and their toolchains: scripts/targets.json and
@@ -44,8 +45,9 @@ function prebuild(target) {
   const configure = ['-S', root, '-B', buildDir, '-DCMAKE_BUILD_TYPE=Release',
     '-DARGONITE_TESTS=OFF', '-DARGONITE_PREBUILD=ON', '-DARGONITE_WERROR=ON',
     `-DARGONITE_MIMALLOC_PREFIX=${mimalloc}`, `-DARGONITE_ADDON_DIR=${stage}`];
-  const toolchain = toolchains[target].cmake;
+  const { cmake: toolchain, triple } = toolchains[target];
   if (toolchain) configure.push(`-DCMAKE_TOOLCHAIN_FILE=${path.join(root, toolchain)}`);
+  if (triple) configure.push(`-DARGONITE_TARGET_TRIPLE=${triple}`, '-DARGONITE_NO_CXX_RUNTIME=ON');
   if (!fs.existsSync(path.join(buildDir, 'CMakeCache.txt')) &&
       spawnSync('ninja', ['--version'], { stdio: 'ignore' }).status === 0) configure.push('-G', 'Ninja');
   run('cmake', configure);

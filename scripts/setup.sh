@@ -54,9 +54,13 @@ fi
 
 # Prebuilt binaries for every target and the runtimes that test them: the cross compilers for
 # arm64 and Windows (posix threads), qemu-user, wine64, dpkg-source for mimalloc's source
-# package; the arm64 and armhf C and C++ runtimes that Node for those targets needs under qemu.
+# package; the arm64 and armhf C and C++ runtimes that Node for those targets needs under qemu;
+# libc++'s headers for the Linux binaries, which link no C++ runtime; musl for x64 and arm64
+# (headers, library and loader) and patchelf for the musl binaries and the Bun builds that test
+# them; debootstrap for the Debian 11 root of the older-glibc test.
 platform_packages=(g++-aarch64-linux-gnu g++-mingw-w64-x86-64-posix qemu-user wine64 dpkg-dev
-  libc6:arm64 libstdc++6:arm64 libatomic1:armhf libstdc++6:armhf)
+  libc6:arm64 libstdc++6:arm64 libatomic1:armhf libstdc++6:armhf
+  libc++-19-dev musl musl-dev musl:arm64 musl-dev:arm64 patchelf debootstrap)
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"
   elif command -v sudo >/dev/null && sudo -n true 2>/dev/null; then sudo "$@"

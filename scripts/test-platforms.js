@@ -233,6 +233,49 @@ const nativeWin64 = {
   },
 };
 
+// The suites against the packed x64 binary in a Debian 11 root (glibc 2.31, older than the
+// system that built it), in Node from npm: scripts/bullseye-root.sh makes the root once. The
+// root sees the staged package, the runtimes and the project's node_modules at the paths they
+// have here, through bind mounts in a mount namespace of its own, gone when the run ends.
+const probe = "'native: ' + require('path').relative('.', require('./lib/binding').load({ native: true }).file)";
+function bullseyePart(name) {
+  return {
+    name: `js-bullseye-${name}`,
+    run() {
+      if (process.getuid?.() !== 0) return { ok: true, line: 'skipped: needs root (debootstrap, chroot)', output: '' };
+      const made = run('bash', [path.join(root, 'scripts', 'bullseye-root.sh')], { timeout: 20 * MINUTES });
+      if (made.status !== 0) return { ok: false, line: 'no Debian 11 root', output: made.output };
+      const chroot = path.join(cache, 'bullseye-root');
+      const runtime = ensure(name);
+      const { stage } = pack(['linux-x64']);
+      const binds = [root, stage, fs.realpathSync(os.tmpdir())];
+      const quote = (text) => `'${text.replace(/'/g, `'\\''`)}'`;
+      // Not the suites of a checkout: its build/ (exports), npm (package), the README's commands
+      // and the type tests' project.
+      const checkout = ['exports', 'package', 'readme', 'types'].map((n) => `${n}.test.js`);
+      const list = allJs().filter((f) => !checkout.includes(f)).map((f) => path.join('test', 'js', f));
+      const script = [
+        'set -e',
+        `mount -t proc proc ${quote(path.join(chroot, 'proc'))}`,
+        `mount --rbind /dev ${quote(path.join(chroot, 'dev'))}`,
+        ...binds.map((dir) => `mkdir -p ${quote(chroot + dir)} && mount --bind ${quote(dir)} ${quote(chroot + dir)}`),
+        `cd ${quote(stage)}`,
+        // First the native binary alone (no WebAssembly fallback), then the suites.
+        `exec chroot ${quote(chroot)} /usr/bin/env -i PATH=/usr/bin:/bin HOME=/root LANG=C.UTF-8 TMPDIR=${quote(os.tmpdir())} ` +
+          `sh -c ${quote(`cd ${quote(stage)} && ${quote(runtime.exe)} -p ${quote(probe)} && ` +
+            `exec ${quote(runtime.exe)} --test --test-reporter=tap ${list.map(quote).join(' ')}`)}`,
+      ].join('\n');
+      const result = run('unshare', ['--mount', '--propagation', 'private', '--fork', 'sh', '-c', script], { timeout: 20 * MINUTES });
+      const glibc = run('chroot', [chroot, '/usr/bin/ldd', '--version']).output.split('\n')[0].replace(/^ldd /, '');
+      const count = summary(result.output);
+      const loaded = result.output.match(/^native: (.*)$/m)?.[1] ?? 'no native binary loaded';
+      return { ok: result.status === 0 && count.fail === 0 && loaded === 'prebuilds/linux-x64/argonite.node',
+        line: `${runtime.spec.replace(/(.)@.*$/, '$1')}@${runtime.version} on ${glibc}, ${loaded}: ${count.line}`,
+        output: result.output };
+    },
+  };
+}
+
 const fast = [
   jsPart('node18'), jsPart('node20'), jsPart('node22'), jsPart('node24'),
   // The README's snippets expect Node's console formatting (Bun quotes strings in arrays its way).
@@ -245,6 +288,7 @@ const emulated = [
   jsPart('node20-arm64', CORE, 'stage'), jsPart('node22-arm64', CORE, 'stage'), jsPart('node20-arm', CORE, 'stage'),
   jsPart('node22-win', CORE, 'stage'),
   packedPart('packed-emulated', ['node20-arm64', 'node22-arm64', 'node20-arm', 'node22-win', 'node22-win:renamed']),
+  bullseyePart('node18'), bullseyePart('node20'),
 ];
 
 if (require.main === module) {
