@@ -26,8 +26,8 @@ set(CMAKE_AR llvm-ar-19 CACHE FILEPATH "")
 set(CMAKE_RANLIB llvm-ranlib-19 CACHE FILEPATH "")
 if(ARGONITE_TARGET_TRIPLE MATCHES "-musl$")
   set(ARGONITE_MUSL ON)
-  # Only musl's headers: the system's /usr/include is glibc's.
-  set(_flags "${_flags} -nostdlibinc -isystem /usr/include/${ARGONITE_TARGET_TRIPLE}")
+  # Only musl's headers, after libc++'s and the compiler's: the system's /usr/include is glibc's.
+  set(_flags "${_flags} -nostdlibinc -idirafter /usr/include/${ARGONITE_TARGET_TRIPLE}")
   # The compiler checks cannot link a program without a C runtime; the addon is linked by hand.
   set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 endif()

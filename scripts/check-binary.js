@@ -57,7 +57,8 @@ function checkElf(target, file) {
   const versionedImports = [];
   let floor = '0';
   for (const line of tool(target, 'objdump', ['-T', file]).split('\n')) {
-    const m = line.match(/^[0-9a-f]+ (.{7}) (\S+)\s+[0-9a-f]+\s+(?:\((\S+)\)|(\S+))?\s+(\S+)$/);
+    // A version column only where the binary has symbol versions (glibc's, not musl's).
+    const m = line.match(/^[0-9a-f]+ (.{7}) (\S+)\s+[0-9a-f]+(?:\s+(?:\((\S+)\)|(\S+)))?\s+(\S+)$/);
     if (!m) continue;
     const [, flags, section, hiddenVersion, version, name] = m;
     const symbolVersion = hiddenVersion ?? version ?? '';
@@ -85,8 +86,17 @@ function checkElf(target, file) {
     if (versionKey(floor) > versionKey(GLIBC_FLOOR)) failures.push(`needs glibc ${floor}, above ${GLIBC_FLOOR}`);
     if (unversioned.length) failures.push(`imports from outside glibc and Node-API: ${unversioned.join(', ')}`);
   } else {
-    // musl has no symbol versions: every import that is not Node-API comes from its libc.
-    lines.push(`imports ${unversioned.length} C library functions, none with a glibc version`);
+    // musl has no symbol versions: every import that is not Node-API must be one that Debian's
+    // musl library defines (a glibc-only name would fail at load time on Alpine).
+    const musl = new Set();
+    const library = `/usr/lib/${toolchains[target].triple}/libc.so`;
+    for (const line of tool(target, 'objdump', ['-T', library]).split('\n')) {
+      const d = line.match(/^[0-9a-f]+ .{7} (\S+)\s+[0-9a-f]+\s+(\S+)$/);
+      if (d && d[1] !== '*UND*') musl.add(d[2]);
+    }
+    const missing = unversioned.filter((name) => !musl.has(name));
+    lines.push(`imports ${unversioned.length} C library functions, all defined by musl's ${library}`);
+    if (missing.length) failures.push(`imports what musl lacks: ${missing.join(', ')}`);
     if (versionedImports.length) failures.push(`imports glibc's ${versionedImports.join(', ')}`);
   }
   return { lines, failures, floor };

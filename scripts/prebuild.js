@@ -25,7 +25,7 @@ function run(command, args) {
 function targetsFromArgs(argv) {
   if (argv.includes('--all')) return allTargets;
   const i = argv.indexOf('--target');
-  const targets = i >= 0 ? argv[i + 1].split(',') : [`${process.platform}-${process.arch}`];
+  const targets = i >= 0 ? argv[i + 1].split(',') : [require('../lib/binding').target];
   for (const target of targets) {
     if (!allTargets.includes(target)) {
       console.error(`prebuild: ${target} is not a target of scripts/targets.json (${allTargets.join(', ')})`);
@@ -51,7 +51,7 @@ function prebuild(target) {
   if (!fs.existsSync(path.join(buildDir, 'CMakeCache.txt')) &&
       spawnSync('ninja', ['--version'], { stdio: 'ignore' }).status === 0) configure.push('-G', 'Ninja');
   run('cmake', configure);
-  run('cmake', ['--build', buildDir, '--target', 'argonite_addon', '--parallel']);
+  run('cmake', ['--build', buildDir, '--target', 'argonite_addon', '--parallel', String(Math.min(4, require('node:os').availableParallelism?.() ?? 4))]);
 
   const addon = path.join(stage, 'argonite.node');
   const report = checkBinary(target, addon);

@@ -40,7 +40,7 @@ function archOf(binary) {
 
 // What is wrong with the binary of one target, or null.
 function problem(target, sourcesChanged) {
-  const arch = target.split('-').at(-1);
+  const arch = target.split('-')[1];
   const dir = path.join('prebuilds', target);
   const addon = path.join(root, dir, 'argonite.node');
   if (!fs.existsSync(addon)) return `no ${path.join(dir, 'argonite.node')}`;

@@ -24,33 +24,21 @@
 extern "C" {
 int argonite_oldest_pthread_key_create(pthread_key_t*, void (*)(void*));
 int argonite_oldest_pthread_setspecific(pthread_key_t, const void*);
-void* argonite_oldest_pthread_getspecific(pthread_key_t);
-int argonite_oldest_pthread_once(pthread_once_t*, void (*)(void));
 int argonite_oldest_pthread_mutex_trylock(pthread_mutex_t*);
 void* argonite_oldest_dlopen(const char*, int);
 int argonite_oldest_dladdr(const void*, Dl_info*);
-void* argonite_oldest_dlsym(void*, const char*);
 }
 ARGONITE_OLDEST(pthread_key_create);
 ARGONITE_OLDEST(pthread_setspecific);
-ARGONITE_OLDEST(pthread_getspecific);
-ARGONITE_OLDEST(pthread_once);
 ARGONITE_OLDEST(pthread_mutex_trylock);
 ARGONITE_OLDEST(dlopen);
 ARGONITE_OLDEST(dladdr);
-ARGONITE_OLDEST(dlsym);
 
 ARGONITE_LOCAL int pthread_key_create(pthread_key_t* key, void (*destructor)(void*)) {
   return argonite_oldest_pthread_key_create(key, destructor);
 }
 ARGONITE_LOCAL int pthread_setspecific(pthread_key_t key, const void* value) {
   return argonite_oldest_pthread_setspecific(key, value);
-}
-ARGONITE_LOCAL void* pthread_getspecific(pthread_key_t key) {
-  return argonite_oldest_pthread_getspecific(key);
-}
-ARGONITE_LOCAL int pthread_once(pthread_once_t* once, void (*run)(void)) {
-  return argonite_oldest_pthread_once(once, run);
 }
 ARGONITE_LOCAL int pthread_mutex_trylock(pthread_mutex_t* mutex) {
   return argonite_oldest_pthread_mutex_trylock(mutex);
@@ -60,7 +48,4 @@ ARGONITE_LOCAL void* dlopen(const char* file, int mode) {
 }
 ARGONITE_LOCAL int dladdr(const void* address, Dl_info* info) {
   return argonite_oldest_dladdr(address, info);
-}
-ARGONITE_LOCAL void* dlsym(void* handle, const char* name) {
-  return argonite_oldest_dlsym(handle, name);
 }

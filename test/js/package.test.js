@@ -108,7 +108,8 @@ test('prebuilt binary', {
   await t.test('a bundled copy of the loader takes the binary of node_modules/argonite', () => {
     const bundle = path.join(app, 'dist');
     fs.mkdirSync(path.join(bundle, 'lib'), { recursive: true });
-    fs.copyFileSync(path.join(installed, 'lib', 'binding.js'), path.join(bundle, 'lib', 'binding.js'));
+    // A bundle carries the loader and what it requires.
+    for (const file of ['binding.js', 'libc.js']) fs.copyFileSync(path.join(installed, 'lib', file), path.join(bundle, 'lib', file));
     const child = run(process.execPath, ['-p', 'require("./dist/lib/binding.js").load().file'],
       { cwd: app, env: { ...process.env, NODE_OPTIONS: '' } });
     assert.equal(child.status, 0, child.stderr);
@@ -118,7 +119,7 @@ test('prebuilt binary', {
   await t.test('a bundled copy with no installed package says to mark argonite external', () => {
     const alone = fs.mkdtempSync(path.join(work, 'alone-'));
     fs.mkdirSync(path.join(alone, 'lib'));
-    fs.copyFileSync(path.join(installed, 'lib', 'binding.js'), path.join(alone, 'lib', 'binding.js'));
+    for (const file of ['binding.js', 'libc.js']) fs.copyFileSync(path.join(installed, 'lib', file), path.join(alone, 'lib', file));
     const child = run(process.execPath, ['-e', `
       try { require('./lib/binding.js').load(); } catch (e) { console.log(e.code); console.log(e.message); }`],
       { cwd: alone });
