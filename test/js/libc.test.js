@@ -56,7 +56,7 @@ test('the interpreter named by an executable, in each ELF class and byte order',
   assert.equal(interpreterOf(whole.subarray(0, whole.length - 4)), null);
 });
 
-test('musl or glibc by the interpreter, or by the name of a loader started directly', (t) => {
+test('musl or glibc by the interpreter, or by the name of a loader started directly', { skip: process.platform !== 'linux' && 'Linux only' }, (t) => {
   const dir = fs.mkdtempSync(require('node:path').join(require('node:os').tmpdir(), 'argonite-libc-'));
   t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
   const write = (name, bytes) => {
