@@ -277,7 +277,8 @@ function bullseyePart(name) {
       const chroot = path.join(cache, 'bullseye-root');
       const runtime = ensure(name);
       const { stage } = pack(['linux-x64']);
-      const binds = [root, stage, fs.realpathSync(os.tmpdir())];
+      // The staged copy lies in the temporary folder.
+      const binds = [root, fs.realpathSync(os.tmpdir())];
       const quote = (text) => `'${text.replace(/'/g, `'\\''`)}'`;
       const list = allJs().filter((f) => !CHECKOUT.includes(f)).map((f) => path.join('test', 'js', f));
       const script = [
