@@ -5,27 +5,17 @@
 
 #include "argon2/block_area_pool.h"
 #include "base/memory.h"
+#include "module/env_data.h"
 
 namespace argonite {
 namespace {
 
-struct ReleaseTimer {
-  napi_ref setTimeout = nullptr;
-  bool armed = false;
-};
-
 // Slightly after the idle time, so the area pooled just before arming is due when it fires.
 constexpr double kDelayMs = static_cast<double>(kBlockAreaIdleTime.count()) + 100;
 
-ReleaseTimer* timerOf(napi_env env) {
-  void* data = nullptr;
-  if (napi_get_instance_data(env, &data) != napi_ok) return nullptr;
-  return static_cast<ReleaseTimer*>(data);
-}
-
 napi_value onTimer(napi_env env, napi_callback_info) {
-  ReleaseTimer* timer = timerOf(env);
-  if (timer != nullptr) timer->armed = false;
+  EnvData* data = envDataOf(env);
+  if (data != nullptr) data->releaseArmed = false;
   if (releaseDueBlockAreas() > 0) scheduleBlockAreaRelease(env);
   return nullptr;
 }
@@ -58,12 +48,6 @@ void clearException(napi_env env) {
   }
 }
 
-void finalizeTimer(napi_env env, void* data, void*) {
-  auto* timer = static_cast<ReleaseTimer*>(data);
-  if (timer->setTimeout != nullptr) napi_delete_reference(env, timer->setTimeout);
-  miDelete(timer);
-}
-
 void releaseAtTeardown(void* /* the load's napi_env */) {
   releaseIdleBlockAreas({});
 }
@@ -86,22 +70,23 @@ void prepareBlockAreaRelease(napi_env env) {
     clearException(env);
     return;
   }
-  auto* timer = miNew<ReleaseTimer>();
-  if (napi_create_reference(env, setTimeout, 1, &timer->setTimeout) != napi_ok ||
-      napi_set_instance_data(env, timer, finalizeTimer, nullptr) != napi_ok) {
-    if (timer->setTimeout != nullptr) napi_delete_reference(env, timer->setTimeout);
-    miDelete(timer);
+  EnvData* data = envDataOf(env);
+  if (data == nullptr || napi_create_reference(env, setTimeout, 1, &data->setTimeout) != napi_ok) {
+    if (data != nullptr) data->setTimeout = nullptr;
   }
 }
 
 void scheduleBlockAreaRelease(napi_env env) {
-  ReleaseTimer* timer = timerOf(env);
-  if (timer == nullptr || timer->armed || pooledBlockAreaCount() == 0) return;
+  EnvData* data = envDataOf(env);
+  if (data == nullptr || data->setTimeout == nullptr || data->releaseArmed ||
+      pooledBlockAreaCount() == 0) {
+    return;
+  }
   // With an exception pending no JavaScript can run, and a thrown error must stay as it is.
   bool pending = false;
   if (napi_is_exception_pending(env, &pending) != napi_ok || pending) return;
-  if (arm(env, timer->setTimeout)) {
-    timer->armed = true;
+  if (arm(env, data->setTimeout)) {
+    data->releaseArmed = true;
   } else {
     clearException(env);
   }
