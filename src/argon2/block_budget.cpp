@@ -309,7 +309,12 @@ bool reserveBlockMemory(MemoryClaim& claim, std::uint64_t bytes) {
   if (claimMemory(claim, true) == State::Waiting) {
     Budget& b = budget();
     std::unique_lock<std::mutex> lock(b.mutex);
-    b.changed.wait(lock, [&] { return claim.state != State::Waiting; });
+    while (!b.changed.wait_for(lock, kRecheckInterval,
+                               [&] { return claim.state != State::Waiting; })) {
+      lock.unlock();
+      decide();
+      lock.lock();
+    }
   }
   return claim.state == State::Admitted;
 }
@@ -331,6 +336,10 @@ ComputeUnderClaim::~ComputeUnderClaim() {
 
 MemoryClaim* claimOfThisThread() {
   return currentClaim;
+}
+
+void recheckWaitingClaims() {
+  decideIfWaiting();
 }
 
 std::uint64_t blockMemoryLimit() {

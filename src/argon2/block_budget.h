@@ -1,6 +1,7 @@
 // The memory of running calls, kept under the process's memory limit.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 #include "base/system.h"
@@ -50,6 +51,12 @@ void touchClaim(MemoryClaim& claim, std::uint64_t bytes);
 // Gives back the blocks, or the output (written by now, hence touched), of an admitted claim.
 void releaseClaimBlocks(MemoryClaim& claim);
 void releaseClaimOutput(MemoryClaim& claim);
+
+// Decides the waiting claims again on a fresh reading of the limit. Admissions follow every
+// release; this is for what no release announces (a raised limit, the application shrinking):
+// whoever has claims waiting calls it now and then (kRecheckInterval).
+void recheckWaitingClaims();
+inline constexpr std::chrono::milliseconds kRecheckInterval{250};
 
 // For code that runs Argon2 outside the addon's calls (native tests, tools): claims `bytes` of
 // blocks, waiting on this thread if it must. False when refused.

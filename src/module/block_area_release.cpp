@@ -20,14 +20,15 @@ napi_value onTimer(napi_env env, napi_callback_info) {
   return nullptr;
 }
 
-bool arm(napi_env env, napi_ref setTimeoutRef) {
+bool arm(napi_env env, napi_ref setTimeoutRef, const char* name, napi_callback onTimer,
+         double delayMs) {
   napi_value setTimeout = nullptr, global = nullptr, callback = nullptr, delay = nullptr;
   napi_value handle = nullptr, unref = nullptr;
   if (napi_get_reference_value(env, setTimeoutRef, &setTimeout) != napi_ok ||
       setTimeout == nullptr || napi_get_global(env, &global) != napi_ok ||
-      napi_create_function(env, "releaseBlockAreas", NAPI_AUTO_LENGTH, onTimer, nullptr,
-                           &callback) != napi_ok ||
-      napi_create_double(env, kDelayMs, &delay) != napi_ok) {
+      napi_create_function(env, name, NAPI_AUTO_LENGTH, onTimer, nullptr, &callback) !=
+          napi_ok ||
+      napi_create_double(env, delayMs, &delay) != napi_ok) {
     return false;
   }
   const napi_value args[] = {callback, delay};
@@ -85,11 +86,21 @@ void scheduleBlockAreaRelease(napi_env env) {
   // With an exception pending no JavaScript can run, and a thrown error must stay as it is.
   bool pending = false;
   if (napi_is_exception_pending(env, &pending) != napi_ok || pending) return;
-  if (arm(env, data->setTimeout)) {
+  if (arm(env, data->setTimeout, "releaseBlockAreas", onTimer, kDelayMs)) {
     data->releaseArmed = true;
   } else {
     clearException(env);
   }
+}
+
+bool callLater(napi_env env, const char* name, napi_callback callback, double delayMs) {
+  EnvData* data = envDataOf(env);
+  if (data == nullptr || data->setTimeout == nullptr) return false;
+  bool pending = false;
+  if (napi_is_exception_pending(env, &pending) != napi_ok || pending) return false;
+  if (arm(env, data->setTimeout, name, callback, delayMs)) return true;
+  clearException(env);
+  return false;
 }
 
 }  // namespace argonite

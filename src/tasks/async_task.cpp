@@ -17,10 +17,32 @@ struct CallQueue {
   napi_threadsafe_function admitted = nullptr;
   PendingCall* firstWaiting = nullptr;
   std::uint32_t waiting = 0;
+  bool recheckArmed = false;
   bool ended = false;
 };
 
 namespace {
+
+// While calls wait, the limit is read again now and then: a raised limit, or memory the
+// application gave back, admits them without a release to announce it.
+napi_value onRecheck(napi_env env, napi_callback_info);
+
+void armRecheck(napi_env env, CallQueue& queue) {
+  if (queue.recheckArmed) return;
+  queue.recheckArmed = callLater(env, "recheckMemory", onRecheck,
+                                 static_cast<double>(kRecheckInterval.count()));
+}
+
+napi_value onRecheck(napi_env env, napi_callback_info) {
+  EnvData* data = envDataOf(env);
+  auto* queue = data != nullptr ? static_cast<CallQueue*>(data->calls) : nullptr;
+  if (queue == nullptr) return nullptr;
+  queue->recheckArmed = false;
+  if (queue->waiting == 0 || queue->ended) return nullptr;
+  recheckWaitingClaims();
+  if (queue->waiting > 0) armRecheck(env, *queue);
+  return nullptr;
+}
 
 void link(CallQueue& queue, PendingCall& call) {
   call.queue = &queue;
@@ -153,6 +175,7 @@ Result<napi_value> startCall(napi_env env, PendingCall* call, napi_value promise
   if (claimMemory(*call, mayWait) == MemoryClaim::State::Waiting) {
     link(*queue, *call);
     if (queue->waiting++ == 0) napi_ref_threadsafe_function(env, queue->admitted);
+    armRecheck(env, *queue);
     return promise;
   }
   const napi_status status = call->queueWork(env, *call, promise);

@@ -15,18 +15,24 @@ const hooksBuild = path.resolve(__dirname, '../../build/Test/argonite_hooks.node
 const underAsan = process.env.ARGONITE_UNDER_ASAN === '1';
 const tooLarge = 'memory cost is too large';
 
-function inCgroup(name, body, { needsHooks = false } = {}) {
+function inCgroup(name, body, { needsHooks = false, limit = 1024 * MiB, second } = {}) {
   let skip = underWasm('bounded by its own memory (2 GiB), it does not read the container\'s limit');
   if (!skip && underAsan) skip = 'the address sanitizer keeps freed memory in quarantine, beyond a small limit';
   if (!skip && needsHooks && !fs.existsSync(hooksBuild)) skip = 'no test build of the addon (build/Test/argonite_hooks.node)';
-  const made = skip ? { skip } : makeCgroup(1024 * MiB);
-  if (made.skip) console.log(`# ${name}: skipped, ${made.skip}`);
-  test(name, { skip: made.skip ?? false }, () => {
+  const made = skip ? { skip } : makeCgroup(limit);
+  const other = made.skip || !second ? {} : makeCgroup(second);
+  if (other.skip) removeCgroup(made.cgroup);
+  skip = made.skip ?? other.skip;
+  if (skip) console.log(`# ${name}: skipped, ${skip}`);
+  test(name, { skip: skip ?? false }, () => {
     try {
-      body(made.cgroup);
-      assert.equal(oomKills(made.cgroup), 0, 'the OOM killer struck in the cgroup');
+      body(made.cgroup, other.cgroup);
+      for (const cgroup of [made.cgroup, other.cgroup].filter(Boolean)) {
+        assert.equal(oomKills(cgroup), 0, 'the OOM killer struck in the cgroup');
+      }
     } finally {
       removeCgroup(made.cgroup);
+      if (other.cgroup) removeCgroup(other.cgroup);
     }
   });
 }
@@ -88,4 +94,16 @@ inCgroup('a sync call that does not fit now is refused at once, in a worker too'
     assert.equal(attempt.message, tooLarge, JSON.stringify(r));
     assert.ok(attempt.ms < r.running / 4, JSON.stringify(r));
   }
+});
+
+for (const [from, to, expected] of [[2048, 600, { code: 'GenericFailure', message: tooLarge }], [600, 2048, { ok: 32 }]]) {
+  inCgroup(`moved from a ${from} MiB cgroup to a ${to} MiB one, a 1 GiB call is judged by the new limit`, (cgroup, target) => {
+    const { result } = run(cgroup, 'move', { env: { ARGONITE_TEST_CGROUP_TO: target.dir } });
+    assert.deepEqual(result, expected);
+  }, { limit: from * MiB, second: to * MiB });
+}
+
+inCgroup('a waiting call starts once the limit is raised, before the running call ends', (cgroup) => {
+  const r = run(cgroup, 'raise', { env: { ARGONITE_TEST_CGROUP: cgroup.dir } });
+  assert.ok(r.waiting < r.running, JSON.stringify(r));
 });
