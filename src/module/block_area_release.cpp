@@ -26,8 +26,7 @@ bool arm(napi_env env, napi_ref setTimeoutRef, const char* name, napi_callback o
   napi_value handle = nullptr, unref = nullptr;
   if (napi_get_reference_value(env, setTimeoutRef, &setTimeout) != napi_ok ||
       setTimeout == nullptr || napi_get_global(env, &global) != napi_ok ||
-      napi_create_function(env, name, NAPI_AUTO_LENGTH, onTimer, nullptr, &callback) !=
-          napi_ok ||
+      napi_create_function(env, name, NAPI_AUTO_LENGTH, onTimer, nullptr, &callback) != napi_ok ||
       napi_create_double(env, delayMs, &delay) != napi_ok) {
     return false;
   }

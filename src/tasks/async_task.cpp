@@ -29,8 +29,8 @@ napi_value onRecheck(napi_env env, napi_callback_info);
 
 void armRecheck(napi_env env, CallQueue& queue) {
   if (queue.recheckArmed) return;
-  queue.recheckArmed = callLater(env, "recheckMemory", onRecheck,
-                                 static_cast<double>(kRecheckInterval.count()));
+  queue.recheckArmed =
+      callLater(env, "recheckMemory", onRecheck, static_cast<double>(kRecheckInterval.count()));
 }
 
 napi_value onRecheck(napi_env env, napi_callback_info) {
