@@ -10,9 +10,14 @@ namespace argonite {
 namespace {
 
 // Claims the task's memory and queues it now or once admitted; then the signal's cells learn
-// the call and the Promise.
+// the call and the Promise. A call aborted before it began computes nothing.
 template <class Task>
-Result<napi_value> start(napi_env env, Task task, std::optional<SignalCells> signal) {
+Result<napi_value> start(napi_env env, Task task, SignalArgument argument) {
+  if (argument.aborted) {
+    task.release(env);
+    return rejectAsAborted(env);
+  }
+  std::optional<SignalCells>& signal = argument.cells;
   napi_value promise = nullptr;
   napi_deferred deferred = nullptr;
   napi_status status = napi_create_promise(env, &deferred, &promise);
@@ -40,7 +45,7 @@ Result<napi_value> hashAsync(napi_env env, napi_callback_info info) {
   Result<HashArguments> arguments = decodeHashArguments(env, info);
   if (!arguments) return std::move(arguments).error();
   HashArguments& args = arguments.value();
-  Result<std::optional<SignalCells>> signal = readSignal(env, args.last);
+  Result<SignalArgument> signal = readSignal(env, args.last);
   if (!signal) {
     releaseOptions(env, args.options);
     return std::move(signal).error();
@@ -55,7 +60,7 @@ Result<napi_value> verifyAsync(napi_env env, napi_callback_info info) {
   Result<VerifyArguments> arguments = decodeVerifyArguments(env, info);
   if (!arguments) return std::move(arguments).error();
   VerifyArguments& args = arguments.value();
-  Result<std::optional<SignalCells>> signal = readSignal(env, args.last);
+  Result<SignalArgument> signal = readSignal(env, args.last);
   if (!signal) {
     releaseOptions(env, args.options);
     return std::move(signal).error();

@@ -43,7 +43,7 @@ struct RawHashTask : PasswordTask<Bytes, compute_raw_hash, toJsBuffer, true> {};
 struct VerifyTask : OwnedOptionsTask {
   using Value = bool;
   Bytes hashed;    // UTF-8 text
-  Bytes password;  // UTF-8 text
+  Bytes password;  // a string's UTF-8, or the caller's bytes as they were
   std::uint64_t blockBytes() const { return verifyBlockBytes(text(hashed)); }
   std::uint64_t outputBytes() const { return 0; }
   Result<bool> compute() const {
