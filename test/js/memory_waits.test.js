@@ -68,6 +68,8 @@ inCgroup('an aborted waiting call leaves the queue at once and never computes', 
   // A small call made after the aborted one settles right after the abort, long before the
   // running call ends (had the aborted one kept its turn, after the running one and itself).
   assert.ok(r.small < r.runningAt / 2, JSON.stringify(r));
+  // Nor does a large call after the running one wait for the aborted one to compute.
+  assert.ok(r.probe < 1.5 * r.runningAt, JSON.stringify(r));
 });
 
 inCgroup('waiting calls hold no thread of the pool: other thread-pool work goes on', (cgroup) => {
@@ -77,12 +79,13 @@ inCgroup('waiting calls hold no thread of the pool: other thread-pool work goes 
 });
 
 inCgroup('the end of the environment lets waiting calls go: worker.terminate() and process.exit()', (cgroup) => {
-  const control = run(cgroup, 'control');
   // A worker with one call running and four waiting: terminate() waits for the running one
-  // only, and the main thread's next call does not wait for the others.
-  const terminated = run(cgroup, 'terminate');
-  assert.ok(terminated.terminate < 2.5 * control.single, JSON.stringify({ control, terminated }));
-  assert.ok(terminated.next < 2.5 * control.single, JSON.stringify({ control, terminated }));
+  // only, and the main thread's next call does not wait for the others. The control: one
+  // call alone, in the same process just before.
+  const t = run(cgroup, 'terminate');
+  assert.ok(t.terminate < 2.5 * t.single, JSON.stringify(t));
+  assert.ok(t.next < 2.5 * t.single, JSON.stringify(t));
+  const control = run(cgroup, 'control');
   // process.exit() with one running and three waiting takes about as long as one call.
   const exited = run(cgroup, 'exit');
   assert.ok(exited.wall < 2 * control.wall, JSON.stringify({ control, exited }));
