@@ -310,12 +310,7 @@ bool reserveBlockMemory(MemoryClaim& claim, std::uint64_t bytes) {
   if (claimMemory(claim, true) == State::Waiting) {
     Budget& b = budget();
     std::unique_lock<std::mutex> lock(b.mutex);
-    while (!b.changed.wait_for(lock, kRecheckInterval,
-                               [&] { return claim.state != State::Waiting; })) {
-      lock.unlock();
-      decide();
-      lock.lock();
-    }
+    b.changed.wait(lock, [&] { return claim.state != State::Waiting; });
   }
   return claim.state == State::Admitted;
 }
