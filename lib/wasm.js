@@ -29,15 +29,16 @@ function load() {
   const { getDefaultContext } = require('@emnapi/runtime');
   const { Worker } = require('node:worker_threads');
   const memory = createMemory();
+  const context = getDefaultContext();
   const { napiModule } = instantiateNapiModuleSync(new WebAssembly.Module(fs.readFileSync(file)), {
-    context: getDefaultContext(),
+    context,
     filename: file,
     asyncWorkPoolSize: poolSize(),
     onCreateWorker: () => new Worker(path.join(__dirname, 'wasm-worker.js')),
     overwriteImports(imports) {
       imports.env.memory = memory;
       imports.argonite = hostImports(memory);
-      matchNode(imports.napi);
+      matchNode(imports.napi, { context, memory });
       return imports;
     },
   });
