@@ -18,13 +18,28 @@ function poolSize() {
   return Number.isInteger(size) && size > 0 ? Math.min(size, 1024) : 4;
 }
 
-function load() {
-  const file = candidates.find((candidate) => fs.existsSync(candidate));
-  if (!file) {
-    const error = new Error(`argonite: no WebAssembly build found; tried ${candidates.join(', ')}`);
-    error.code = 'MODULE_NOT_FOUND';
-    throw error;
+// The instances loaded in this realm, by file and package version. A second load of this
+// package (its require cache entries deleted, as watch modes and test isolation do) takes the
+// instance already running, with its workers and memory; another installed copy of the
+// package, or another version in its place, gets its own.
+const loadedKey = Symbol.for('argonite.wasm.loaded');
+
+function packageVersion() {
+  try {
+    return JSON.parse(fs.readFileSync(path.join(root, 'package.json'), 'utf8')).version ?? '';
+  } catch {
+    return '';
   }
+}
+
+function loaded() {
+  if (!Object.prototype.hasOwnProperty.call(globalThis, loadedKey)) {
+    Object.defineProperty(globalThis, loadedKey, { value: new Map() });
+  }
+  return globalThis[loadedKey];
+}
+
+function instantiate(file) {
   const { instantiateNapiModuleSync } = require('@emnapi/core');
   const { getDefaultContext } = require('@emnapi/runtime');
   const { Worker } = require('node:worker_threads');
@@ -42,8 +57,21 @@ function load() {
       return imports;
     },
   });
+  return napiModule.exports;
+}
+
+function load() {
+  const file = candidates.find((candidate) => fs.existsSync(candidate));
+  if (!file) {
+    const error = new Error(`argonite: no WebAssembly build found; tried ${candidates.join(', ')}`);
+    error.code = 'MODULE_NOT_FOUND';
+    throw error;
+  }
+  const instances = loaded();
+  const key = `${file}@${packageVersion()}`;
+  if (!instances.has(key)) instances.set(key, instantiate(file));
   state.file = file;
-  return { file, exports: napiModule.exports };
+  return { file, exports: instances.get(key) };
 }
 
 // The .wasm file once this build has loaded, for tools.backend().
