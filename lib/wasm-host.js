@@ -12,6 +12,7 @@
 function hostImports(memory) {
   const cryptoObject = globalThis.crypto;
   const performanceObject = globalThis.performance;
+  let canBlock;
   return {
     now: () => performanceObject.now(),
     // getRandomValues takes no view of shared memory and at most 64 KiB at a time.
@@ -32,6 +33,19 @@ function hostImports(memory) {
     log(pointer, size) {
       const bytes = new Uint8Array(memory.buffer, pointer, size).slice();
       console.error(new TextDecoder().decode(bytes));
+    },
+    // Whether this thread may sleep in memory.atomic.wait: a browser's main thread may not,
+    // and waits there spin.
+    canBlock() {
+      if (canBlock === undefined) {
+        try {
+          Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 1, 0);
+          canBlock = 1;
+        } catch {
+          canBlock = 0;
+        }
+      }
+      return canBlock;
     },
   };
 }

@@ -17,6 +17,9 @@ __attribute__((import_module("argonite"), import_name("now"))) double argonite_h
 __attribute__((import_module("argonite"), import_name("random"))) int argonite_host_random(
     void* out, size_t size);
 
+// Whether this thread may sleep in memory.atomic.wait (a browser's main thread may not): 1 or 0.
+__attribute__((import_module("argonite"), import_name("canBlock"))) int argonite_host_can_block(void);
+
 // One line of diagnostics for the host's console.
 __attribute__((import_module("argonite"), import_name("log"))) void argonite_host_log(
     const char* text, size_t size);

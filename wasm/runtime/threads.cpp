@@ -1,9 +1,10 @@
 // What libc++'s headers leave to its library for threads: std::mutex, std::condition_variable,
 // atomic waiting and the steady clock. The module's threads are emnapi's workers over one
-// shared memory. Waits spin: a browser's main thread may not block (memory.atomic.wait traps
-// there); locks are held for a few loads and stores, and waiting for memory is rare.
+// shared memory. Waits sleep in memory.atomic.wait where the host lets the thread block; a
+// browser's main thread may not (the instruction traps there), and waits there spin.
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -16,28 +17,78 @@ int* word(pthread_mutex_t* m) {
   return &m->__u.__i[0];
 }
 
-void spinLock(int* w) {
-  while (__atomic_exchange_n(w, 1, __ATOMIC_ACQUIRE) != 0) {
-    while (__atomic_load_n(w, __ATOMIC_RELAXED) != 0) {
-    }
+// Sleeps while *address holds `value`; may return early (a notification, or none). Spins
+// where the thread may not block, and in the build without threads.
+void waitWhile(int* address, int value) {
+#ifdef __wasm_atomics__
+  if (argonite_host_can_block() != 0) {
+    __builtin_wasm_memory_atomic_wait32(address, value, -1);
+    return;
+  }
+#endif
+  while (__atomic_load_n(address, __ATOMIC_ACQUIRE) == value) {
   }
 }
 
-// Every waiter watches one counter; a notification of any address moves it on.
-std::atomic<std::__cxx_contention_t> notifications{0};
+void waitWhile(std::int64_t* address, std::int64_t value) {
+#ifdef __wasm_atomics__
+  if (argonite_host_can_block() != 0) {
+    __builtin_wasm_memory_atomic_wait64(address, value, -1);
+    return;
+  }
+#endif
+  while (__atomic_load_n(address, __ATOMIC_ACQUIRE) == value) {
+  }
+}
+
+void wake(void* address) {
+#ifdef __wasm_atomics__
+  __builtin_wasm_memory_atomic_notify(static_cast<int*>(address), UINT_MAX);
+#else
+  (void)address;
+#endif
+}
+
+// A lock word: 0 free, 1 held, 2 held with sleepers (who are woken at unlock). Locks are held
+// for a few loads and stores: a short spin comes before sleeping.
+void lockWord(int* w) {
+  for (int spins = 0; spins < 100; ++spins) {
+    int expected = 0;
+    if (__atomic_compare_exchange_n(w, &expected, 1, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED)) {
+      return;
+    }
+  }
+  while (__atomic_exchange_n(w, 2, __ATOMIC_ACQUIRE) != 0) waitWhile(w, 2);
+}
+
+void unlockWord(int* w) {
+  if (__atomic_exchange_n(w, 0, __ATOMIC_RELEASE) == 2) wake(w);
+}
+
+// Every atomic waiter watches one counter; a notification of any address moves it on.
+alignas(8) std::int64_t notifications = 0;
+
+std::int64_t notified() {
+  return __atomic_load_n(&notifications, __ATOMIC_ACQUIRE);
+}
+
+void notifyAll() {
+  __atomic_fetch_add(&notifications, 1, __ATOMIC_RELEASE);
+  wake(&notifications);
+}
 
 }  // namespace
 
 extern "C" {
 int pthread_mutex_lock(pthread_mutex_t* m) {
-  spinLock(word(m));
+  lockWord(word(m));
   return 0;
 }
 int pthread_mutex_trylock(pthread_mutex_t* m) {
   return __atomic_exchange_n(word(m), 1, __ATOMIC_ACQUIRE) == 0 ? 0 : 16;  // EBUSY
 }
 int pthread_mutex_unlock(pthread_mutex_t* m) {
-  __atomic_store_n(word(m), 0, __ATOMIC_RELEASE);
+  unlockWord(word(m));
   return 0;
 }
 int pthread_mutex_destroy(pthread_mutex_t*) {
@@ -86,34 +137,35 @@ void mutex::unlock() noexcept {
 }
 mutex::~mutex() noexcept = default;
 
+static_assert(sizeof(__cxx_contention_t) == sizeof(std::int64_t));
+
 __cxx_contention_t __libcpp_atomic_monitor(void const volatile*) noexcept {
-  return notifications.load(memory_order_acquire);
+  return notified();
 }
 void __libcpp_atomic_wait(void const volatile*, __cxx_contention_t seen) noexcept {
-  while (notifications.load(memory_order_acquire) == seen) {
-  }
+  while (notified() == seen) waitWhile(&notifications, seen);
 }
 void __cxx_atomic_notify_one(void const volatile*) noexcept {
-  notifications.fetch_add(1, memory_order_release);
+  notifyAll();
 }
 void __cxx_atomic_notify_all(void const volatile*) noexcept {
-  notifications.fetch_add(1, memory_order_release);
+  notifyAll();
 }
 __cxx_contention_t __libcpp_atomic_monitor(__cxx_atomic_contention_t const volatile*) noexcept {
-  return notifications.load(memory_order_acquire);
+  return notified();
 }
 void __libcpp_atomic_wait(__cxx_atomic_contention_t const volatile* a,
                           __cxx_contention_t seen) noexcept {
   __libcpp_atomic_wait(static_cast<void const volatile*>(a), seen);
 }
 void __cxx_atomic_notify_one(__cxx_atomic_contention_t const volatile*) noexcept {
-  notifications.fetch_add(1, memory_order_release);
+  notifyAll();
 }
 void __cxx_atomic_notify_all(__cxx_atomic_contention_t const volatile*) noexcept {
-  notifications.fetch_add(1, memory_order_release);
+  notifyAll();
 }
 
-// A wait spins on the variable's own generation count, which every notification moves on.
+// A wait sleeps on the variable's own generation count, which every notification moves on.
 int* generation(pthread_cond_t* cv) {
   return &cv->__u.__i[0];
 }
@@ -123,12 +175,13 @@ void condition_variable::notify_one() noexcept {
 }
 void condition_variable::notify_all() noexcept {
   __atomic_fetch_add(generation(&__cv_), 1, __ATOMIC_RELEASE);
+  wake(generation(&__cv_));
 }
+// Returns at a notification or spuriously, as the standard allows: callers wait in a loop.
 void condition_variable::wait(unique_lock<mutex>& lock) noexcept {
   const int seen = __atomic_load_n(generation(&__cv_), __ATOMIC_ACQUIRE);
   lock.mutex()->unlock();
-  while (__atomic_load_n(generation(&__cv_), __ATOMIC_ACQUIRE) == seen) {
-  }
+  waitWhile(generation(&__cv_), seen);
   lock.mutex()->lock();
 }
 condition_variable::~condition_variable() = default;
