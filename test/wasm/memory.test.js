@@ -37,3 +37,11 @@ test('calls waiting for memory sleep: CPU time as for the same calls in turn', {
   // Spinning, the two waiting calls each burn a core while they wait: about 1.6 times the CPU.
   assert.ok(together.cpuMs < inTurn.cpuMs * 1.25, JSON.stringify({ inTurn, together }));
 });
+
+test('a large call fits where earlier calls freed their areas, small ones held meanwhile', {
+  skip: notBuilt,
+}, () => {
+  const { pinned, eight } = runFixture('fragmentation.js');
+  assert.deepEqual(pinned, ['ok', 'ok', 'ok']);
+  assert.deepEqual(eight, Array(8).fill('ok'));
+});

@@ -7,7 +7,8 @@
 
 extern "C" {
 
-// What the module's own allocations hold now (wasm/runtime/libc.cpp).
+// What the memory's allocations take now: dlmalloc's heap and the large areas in use
+// (wasm/runtime/libc.cpp).
 size_t argonite_held_bytes(void);
 
 // Milliseconds from a monotonic clock (performance.now()).
