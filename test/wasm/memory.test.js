@@ -38,10 +38,11 @@ test('calls waiting for memory sleep: CPU time as for the same calls in turn', {
   assert.ok(together.cpuMs < inTurn.cpuMs * 1.25, JSON.stringify({ inTurn, together }));
 });
 
-test('a large call fits where earlier calls freed their areas, small ones held meanwhile', {
+test('a large call that fits alone runs where earlier calls freed their areas, or waits its turn', {
   skip: notBuilt,
 }, () => {
-  const { pinned, eight } = runFixture('fragmentation.js');
+  const { pinned, mixed, eight } = runFixture('fragmentation.js');
   assert.deepEqual(pinned, ['ok', 'ok', 'ok']);
+  assert.deepEqual(mixed, ['ok', 'ok']);
   assert.deepEqual(eight, Array(8).fill('ok'));
 });

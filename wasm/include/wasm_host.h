@@ -7,8 +7,8 @@
 
 extern "C" {
 
-// What the memory's allocations take now: dlmalloc's heap and the large areas in use
-// (wasm/runtime/libc.cpp).
+// What the memory beyond static data and stacks cannot offer the next large area: all of it
+// but its largest free gap (wasm/runtime/libc.cpp). The memory limit's room is that gap.
 size_t argonite_held_bytes(void);
 
 // Milliseconds from a monotonic clock (performance.now()).

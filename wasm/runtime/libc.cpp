@@ -333,15 +333,21 @@ void* argonite_new(size_t size) {
   if (p == nullptr) __builtin_trap();
   return p;
 }
-// dlmalloc's whole heap (what it holds and what it has free) and the areas: what the memory
-// could hold beside them is room for the next area.
+// An area must fit one gap: the room for the next one is the largest gap, at the alignment
+// of block areas. All the rest counts as held.
 size_t argonite_held_bytes(void) {
+  constexpr uintptr_t kAreaAlignment = uintptr_t{2} << 20;
   pthread_mutex_lock(&spaceLock);
-  const uintptr_t heap =
-      reinterpret_cast<uintptr_t>(heapEnd) - reinterpret_cast<uintptr_t>(&__heap_base);
-  const uintptr_t held = heap + areaBytes;
+  uintptr_t largest = 0;
+  const uintptr_t bottom = reinterpret_cast<uintptr_t>(heapEnd);
+  for (size_t k = 0; k <= areaCount; ++k) {
+    const uintptr_t low = alignUp(k == 0 ? bottom : areas[k - 1].start + areas[k - 1].bytes,
+                                  kAreaAlignment);
+    const uintptr_t high = k == areaCount ? memoryTop() : areas[k].start;
+    if (high > low && high - low > largest) largest = high - low;
+  }
   pthread_mutex_unlock(&spaceLock);
-  return held;
+  return memoryTop() - reinterpret_cast<uintptr_t>(&__heap_base) - largest;
 }
 
 }  // extern "C"
