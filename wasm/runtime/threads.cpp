@@ -85,7 +85,12 @@ int pthread_mutex_lock(pthread_mutex_t* m) {
   return 0;
 }
 int pthread_mutex_trylock(pthread_mutex_t* m) {
-  return __atomic_exchange_n(word(m), 1, __ATOMIC_ACQUIRE) == 0 ? 0 : 16;  // EBUSY
+  // Never a plain exchange: on a word with sleepers it would drop their mark.
+  int expected = 0;
+  return __atomic_compare_exchange_n(word(m), &expected, 1, false, __ATOMIC_ACQUIRE,
+                                     __ATOMIC_RELAXED)
+             ? 0
+             : 16;  // EBUSY
 }
 int pthread_mutex_unlock(pthread_mutex_t* m) {
   unlockWord(word(m));
