@@ -8,9 +8,9 @@
 })(globalThis, () => {
 'use strict';
 
-// `memory` is the module's memory (shared where it has threads).
-function hostImports(memory) {
-  const cryptoObject = globalThis.crypto;
+// `memory` is the module's memory (shared where it has threads); `cryptoObject` the Web Crypto
+// object, which Node 18 has only as require('node:crypto').webcrypto.
+function hostImports(memory, cryptoObject = globalThis.crypto) {
   const performanceObject = globalThis.performance;
   let canBlock;
   return {

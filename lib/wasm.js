@@ -4,6 +4,7 @@
 // it when no native addon loads, and ARGONITE_WASM=1 forces it.
 const fs = require('node:fs');
 const path = require('node:path');
+const { webcrypto } = require('node:crypto');
 const { hostImports, createMemory, matchNode } = require('./wasm-host');
 
 const root = path.join(__dirname, '..');
@@ -52,7 +53,7 @@ function instantiate(file) {
     onCreateWorker: () => new Worker(path.join(__dirname, 'wasm-worker.js')),
     overwriteImports(imports) {
       imports.env.memory = memory;
-      imports.argonite = hostImports(memory);
+      imports.argonite = hostImports(memory, webcrypto);
       matchNode(imports.napi, { context, memory });
       return imports;
     },

@@ -58,3 +58,11 @@ test('both builds hash a string as the UTF-8 of Buffer.from(string), lone surrog
     assert.equal(m.verifySync(fromNative, 'pass\uD83D\uDE00'), false, name);
   }
 });
+
+test('the WebAssembly build draws a random salt on the main thread and on its workers', { skip: noWasm }, async () => {
+  const wasm = require('../../lib/wasm').load().exports;
+  const options = { memoryCost: 8, timeCost: 1 };
+  const phcs = [wasm.hashSync('pw', options), await wasm.hash('pw', options)];
+  assert.notEqual(phcs[0].split('$')[4], phcs[1].split('$')[4]);
+  for (const phc of phcs) assert.equal(wasm.verifySync(phc, 'pw'), true);
+});
