@@ -1,50 +1,5 @@
-// Runs the cases the test server gives (GET /data) through argonite/wasm and posts what
-// happened to /report; the server compares. Nothing is decided here.
-import { load, workersAvailable } from '/lib/browser.mjs';
+// The unbundled page: argonite/wasm through the import map of index.html.
+import * as wasm from 'argonite/wasm';
+import { main } from './cases.mjs';
 
-const hex = (bytes) => Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
-const bytes = (text) => new TextEncoder().encode(text);
-const settle = (promise) => promise.then((value) => ({ value }),
-  (error) => ({ error: { code: error.code, message: error.message } }));
-
-async function run() {
-  const { cases, abort } = await (await fetch('/data')).json();
-  const report = { isolated: globalThis.crossOriginIsolated === true, workers: workersAvailable(),
-    hadBuffer: typeof globalThis.Buffer === 'function' };
-  const argonite = await load({ wasmDir: '/build/wasm/', coreScript: '/node_modules/@emnapi/core/dist/emnapi-core.min.js' });
-  report.exports = Object.keys(argonite);
-  report.results = [];
-  for (const c of cases) {
-    const options = { ...c.options, salt: bytes(c.salt) };
-    const row = { name: c.name };
-    if (c.kind === 'hash') {
-      row.sync = argonite.hashSync(c.password, options);
-      row.async = (await settle(argonite.hash(c.password, options))).value;
-    } else if (c.kind === 'hashRaw') {
-      row.sync = hex(argonite.hashRawSync(c.password, options));
-      row.async = hex((await settle(argonite.hashRaw(c.password, options))).value ?? []);
-    } else {
-      row.sync = argonite.verifySync(c.hashed, c.password);
-      row.async = (await settle(argonite.verify(c.hashed, c.password))).value;
-    }
-    report.results.push(row);
-  }
-  if (report.workers) {
-    // While a long call computes on a worker, this thread keeps running timers; aborting it
-    // rejects at once.
-    const controller = new AbortController();
-    const started = performance.now();
-    let ticks = 0;
-    const timer = setInterval(() => ticks++, 5);
-    const pending = settle(argonite.hash('password', abort.options, controller.signal));
-    await new Promise((resolve) => setTimeout(resolve, abort.afterMs));
-    controller.abort();
-    const outcome = await pending;
-    clearInterval(timer);
-    report.abort = { ...outcome, ms: performance.now() - started, ticks };
-  }
-  return report;
-}
-
-run().catch((error) => ({ failure: `${error.name}: ${error.message}\n${error.stack}` }))
-  .then((report) => fetch('/report', { method: 'POST', body: JSON.stringify(report) }));
+main(wasm);
