@@ -9,7 +9,7 @@ const waiting = [];
 
 async function loadCore(coreScript) {
   try {
-    return await import('@emnapi/core');
+    return await import('@emnapi/core/dist/emnapi-core.min.mjs');
   } catch (error) {
     if (!coreScript) throw error;
     // The classic build sets globalThis.emnapiCore.

@@ -4,7 +4,9 @@
 // available) the async forms run on Web Workers; elsewhere the build without threads loads and
 // every call, async forms included, computes on the calling thread: use the Sync forms there,
 // or run the module itself in a Worker. Node, Bun and Deno get lib/wasm-node.mjs instead.
-import { instantiateNapiModule } from '@emnapi/core';
+// emnapi's own minified build: terser, as webpack runs it, breaks the unminified one (it inlines
+// a function whose variables then shadow the caller's options).
+import { instantiateNapiModule } from '@emnapi/core/dist/emnapi-core.min.mjs';
 import { createContext } from '@emnapi/runtime';
 import { createMemory, hostImports, matchNode } from './wasm-host.mjs';
 
@@ -54,10 +56,12 @@ export class BufferStandIn extends Uint8Array {
 }
 
 // The URL of @emnapi/core's classic script where an import map gives one ("@emnapi/core/"):
-// a worker loads it when no bundler has put emnapi into the worker itself.
+// a worker loads it when no bundler has put emnapi into the worker itself. Not a literal:
+// webpack would resolve it at build time, where the package does not export that file.
+const CORE_SCRIPT = '@emnapi/core/dist/emnapi-core.min.js';
 function coreScriptFromImportMap() {
   try {
-    return import.meta.resolve('@emnapi/core/dist/emnapi-core.min.js');
+    return import.meta.resolve(CORE_SCRIPT);
   } catch {
     return undefined;
   }
@@ -81,11 +85,14 @@ const WASM = {
 export async function load(options = {}) {
   const threads = options.threads !== false && globalThis.crossOriginIsolated === true;
   const workers = options.workers ?? 4;
+  // Given URLs are relative to this module (a bundle's chunk, once bundled); not written as
+  // new URL(x, import.meta.url), which webpack would take for a file to bundle.
+  const here = import.meta.url;
   const file = options.wasmDir !== undefined
-    ? new URL(threads ? 'argonite.wasm' : 'argonite-st.wasm', new URL(options.wasmDir, import.meta.url))
+    ? new URL(threads ? 'argonite.wasm' : 'argonite-st.wasm', new URL(options.wasmDir, here))
     : (threads ? WASM.threads() : WASM.single());
   const coreScript = options.coreScript !== undefined
-    ? new URL(options.coreScript, import.meta.url).href : coreScriptFromImportMap();
+    ? new URL(options.coreScript, here).href : coreScriptFromImportMap();
   const context = createContext();
   if (!context.feature.Buffer) context.feature.Buffer = BufferStandIn;
   const memory = createMemory(threads);

@@ -6,7 +6,7 @@ const bytes = (text) => new TextEncoder().encode(text);
 const settle = (promise) => promise.then((value) => ({ value }),
   (error) => ({ error: { code: error.code, message: error.message } }));
 
-async function run({ load, workersAvailable }) {
+async function run({ load, workersAvailable, BufferStandIn }) {
   const { cases, abort, loadOptions } = await (await fetch('/data')).json();
   const report = { isolated: globalThis.crossOriginIsolated === true, workers: workersAvailable(),
     hadBuffer: typeof globalThis.Buffer === 'function' };
@@ -23,7 +23,7 @@ async function run({ load, workersAvailable }) {
       const raw = argonite.hashRawSync(c.password, options);
       row.sync = hex(raw);
       row.async = hex((await settle(argonite.hashRaw(c.password, options))).value ?? []);
-      row.type = `${raw.constructor.name} ${raw instanceof Uint8Array}`;
+      row.type = `${raw instanceof BufferStandIn ? 'BufferStandIn' : raw.constructor.name} ${raw instanceof Uint8Array}`;
       row.strings = ['hex', 'base64', 'utf8'].map((encoding) => raw.toString(encoding));
     } else {
       row.sync = argonite.verifySync(c.hashed, c.password);
