@@ -13,7 +13,7 @@ const jsSuites = () => fs.readdirSync(path.join(root, 'test', 'js'))
 
 const suites = [
   { name: 'build', run: () => ['node', ['scripts/build.js']] },
-  // Before the JavaScript suite, which runs the README's WebAssembly snippet.
+  // Before the JavaScript suite, whose snippet test runs the WebAssembly build.
   { name: 'build-wasm', run: () => ['node', ['scripts/build-wasm.js', '--dev']], needs: 'clang++-19' },
   { name: 'prebuild', run: () => ['node', ['scripts/prebuild.js']] },
   // The kernel check alone first, for its line naming the kernels in the sweep; then all.
@@ -58,6 +58,7 @@ for (const suite of suites) {
     skipped++;
     continue;
   }
+  const started = Date.now();
   for (const [command, args] of suite.steps ? suite.steps() : [suite.run()]) {
     console.log(`\n== ${suite.name}: ${command} ${args.join(' ')}`);
     const result = spawnSync(command, args, { cwd: root, stdio: 'inherit' });
@@ -71,6 +72,7 @@ for (const suite of suites) {
       process.exit(result.status ?? 1);
     }
   }
+  console.log(`== ${suite.name}: passed in ${Math.round((Date.now() - started) / 1000)} s`);
   passed++;
 }
 console.log(`\nsuites: ${passed} passed, 0 failed${skipped ? `, ${skipped} skipped` : ''}`);

@@ -64,9 +64,9 @@ class Pool {
     }
     // The blocks derive from the password, and the next caller of this size reads this memory:
     // it is wiped before the call that wrote it returns. Writing the zeros keeps the pages
-    // resident, which is the point, and costs least: memset streams a large area at about
-    // 14 ms per GiB here, where handing the pages back and faulting them in again costs about
-    // 90 ms per GiB of kernel zeroing. Outside the lock.
+    // resident, which is the point, and costs least: streaming zeros through memory is cheaper
+    // than handing the pages back and having the kernel zero them again on the next fault.
+    // Outside the lock.
     if (area.written) wipe(area.blocks, area.bytes);
     const std::lock_guard<std::mutex> lock(mutex_);
     // The oldest entries come first.

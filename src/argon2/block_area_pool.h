@@ -19,8 +19,7 @@ inline constexpr std::size_t kMaxPooledBlockAreas = 8;
 inline constexpr std::chrono::milliseconds kBlockAreaIdleTime{1000};
 // Areas from kLargeBlockAreaBytes on wait longer: a fresh one costs a fault and a kernel-zeroed
 // huge page per 2 MiB, and in a virtual machine whose balloon hands free memory back to the
-// host, a host fault per page as well (about a second per GiB measured, far more than the
-// hash itself). A server that takes a large hash every few seconds keeps its area.
+// host, a host fault per page as well (far more than the hash itself). A server that takes a large hash every few seconds keeps its area.
 inline constexpr std::size_t kLargeBlockAreaBytes = std::size_t{256} << 20;
 inline constexpr std::chrono::milliseconds kLargeBlockAreaIdleTime{3000};
 

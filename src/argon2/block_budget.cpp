@@ -27,8 +27,9 @@ struct Budget {
   std::uint64_t nextTicket = 0;
   std::uint64_t serving = 0;
   std::atomic<std::uint64_t> limitBytes{0};
-  // Reading the limit costs about 60 us, more than a small hash: for a short while after a
-  // reading, calls whose total stays within half of the room it showed go in without one.
+  // Reading the limit (cgroup files, system calls) can cost more than a small hash: for a short
+  // while after a reading, calls whose total stays within half of the room it showed go in
+  // without one.
   std::uint64_t quickCeiling = 0;
   std::chrono::steady_clock::time_point quickUntil;
 };

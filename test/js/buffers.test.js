@@ -2,7 +2,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const { underWasm } = require('./helpers');
+const { underWasm, missingBuild } = require('./helpers');
 const path = require('node:path');
 const argonite = require('../..');
 
@@ -25,7 +25,8 @@ test('raw results are Buffers of the requested length', async () => {
 });
 
 test('where external buffers are refused, a copy holds the same bytes', {
-  skip: packedCopy || underWasm('the test-only copying variant is a native file; this build always copies'),
+  skip: packedCopy || underWasm('the test-only copying variant is a native file; this build always copies') ||
+    missingBuild('test'),
 }, async () => {
   const copying = require(copyingPath);
   for (const outputLen of [4, 64, 4096]) {

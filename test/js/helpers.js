@@ -3,6 +3,7 @@
 // B64 through Node's Buffer, and the reference `argon2` command as an oracle.
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
+const path = require('node:path');
 const { spawnSync } = require('node:child_process');
 
 const argonite = require('../..');
@@ -66,10 +67,23 @@ function cli(password, { salt, algorithm = 2, version = 1, memoryCost = 19456, t
 // "wasm"); a test that cannot hold there is skipped with its reason.
 const underWasm = (reason) => (process.env.ARGONITE_WASM === '1' ? `WebAssembly build: ${reason}` : false);
 
+// Builds a checkout may lack (the set-up command builds the addon alone; npm test makes the
+// rest before the JavaScript suite). A test that needs one skips with this reason.
+const root = path.resolve(__dirname, '..', '..');
+const BUILDS = {
+  prebuild: { files: [`prebuilds/${process.platform}-${process.arch}/argonite.node`], name: 'prebuild', make: 'npm run prebuild' },
+  wasm: { files: ['build/wasm/argonite.wasm', 'prebuilds/wasm32/argonite.wasm'], name: 'WebAssembly build', make: 'node scripts/build-wasm.js' },
+  test: { files: ['build/Test/argonite_copying.node'], name: 'test-only build of the addon', make: 'node scripts/build.js' },
+};
+function missingBuild(kind) {
+  const { files, name, make } = BUILDS[kind];
+  return files.some((file) => fs.existsSync(path.join(root, file))) ? false : `no ${name}: run ${make}`;
+}
+
 const cliEncoded = (password, settings) => cli(password, settings, 'e');
 const cliRaw = (password, settings) => Buffer.from(cli(password, settings, 'r'), 'hex');
 
 module.exports = {
   argonite, FAST, SALT, b64, unb64, phcFields, throwsError,
-  skipWithoutCli, cliEncoded, cliRaw, underWasm,
+  skipWithoutCli, cliEncoded, cliRaw, underWasm, missingBuild,
 };

@@ -4,7 +4,7 @@
 // nothing could compile; packing refuses without the prebuilt binaries.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { underWasm } = require('./helpers');
+const { underWasm, missingBuild } = require('./helpers');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -48,7 +48,7 @@ test('entries', async (t) => {
 
 test('prebuilt binary', {
   skip: underWasm('the native prebuild, packed and loaded') ||
-    (!fs.existsSync(prebuilt) && 'no prebuild: run npm run prebuild'),
+    missingBuild('prebuild'),
 }, async (t) => {
   await t.test('is one file: no RUNPATH, needs only the C library, exports one symbol', () => {
     assert.deepEqual(checkBinary(target, prebuilt).failures, []);
@@ -187,7 +187,7 @@ test('npm pack refuses without the prebuilt binaries and says what to run', asyn
     }, /argonite\.node is not a [a-z0-9]+ shared object \((arm|x64)\); run npm run prebuild/],
   ];
   for (const [name, arrange, message] of cases) {
-    await t.test(name, { skip: (process.platform !== 'linux' || !fs.existsSync(prebuilt)) && 'needs a linux prebuild' }, () => {
+    await t.test(name, { skip: (process.platform !== 'linux' && 'reads ELF headers') || missingBuild('prebuild') }, () => {
       arrange();
       const pack = run('npm', ['pack', '--pack-destination', work], { cwd: work });
       assert.notEqual(pack.status, 0);
@@ -195,7 +195,7 @@ test('npm pack refuses without the prebuilt binaries and says what to run', asyn
       assert.deepEqual(fs.readdirSync(work).filter((f) => f.endsWith('.tgz')), []);
     });
   }
-  await t.test('and packs once they are there', { skip: !fs.existsSync(prebuilt) && 'needs a prebuild' }, () => {
+  await t.test('and packs once they are there', { skip: missingBuild('prebuild') }, () => {
     fs.copyFileSync(prebuilt, path.join(dir, 'argonite.node'));
     const pack = run('npm', ['pack', '--json', '--pack-destination', work], { cwd: work });
     assert.equal(pack.status, 0, pack.stderr);
@@ -203,7 +203,7 @@ test('npm pack refuses without the prebuilt binaries and says what to run', asyn
     fs.rmSync(path.join(work, JSON.parse(pack.stdout)[0].filename));
   });
 
-  await t.test('a project that builds the WebAssembly fallback packs it too', { skip: !fs.existsSync(prebuilt) && 'needs a prebuild' }, () => {
+  await t.test('a project that builds the WebAssembly fallback packs it too', { skip: missingBuild('prebuild') }, () => {
     fs.copyFileSync(prebuilt, path.join(dir, 'argonite.node'));
     fs.writeFileSync(path.join(work, 'scripts', 'build-wasm.js'), '// builds the module\n');
     const refused = run('npm', ['pack', '--pack-destination', work], { cwd: work });
@@ -223,7 +223,7 @@ test('npm pack refuses without the prebuilt binaries and says what to run', asyn
   });
 
   await t.test('ARGONITE_PACK_TARGETS checks some targets and says which it leaves out',
-    { skip: !fs.existsSync(prebuilt) && 'needs a prebuild' }, () => {
+    { skip: missingBuild('prebuild') }, () => {
     const other = target === 'linux-arm' ? 'linux-x64' : 'linux-arm';
     fs.writeFileSync(path.join(work, 'scripts', 'targets.json'), JSON.stringify([target, other]));
     const refused = run('npm', ['pack', '--pack-destination', work], { cwd: work });

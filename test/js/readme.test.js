@@ -1,17 +1,27 @@
 'use strict';
-// Every js, mjs and sh block of the README runs as printed, in an empty project that has
-// argonite in node_modules. Each block is marked <!-- run --> or <!-- skip: reason -->; an
-// unmarked one fails. `//=> text` (js) or `#=> text` (sh) at the end of a line: an output line,
-// in order, must begin with text.
+// Every js, mjs and sh block of the README, CONTRIBUTING.md and docs/*.md runs as printed, in an
+// empty project that has argonite in node_modules. Each block is marked <!-- run -->,
+// <!-- run where: NEED --> (skipped with its reason where NEED, one of `needs` below, is
+// missing) or <!-- skip: reason -->; an unmarked one fails. `//=> text` (js) or `#=> text` (sh)
+// at the end of a line: an output line, in order, must begin with text.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { spawnSync } = require('node:child_process');
+const { missingBuild } = require('./helpers');
 
 const root = path.resolve(__dirname, '../..');
-const readme = fs.readFileSync(path.join(root, 'README.md'), 'utf8');
+const pages = ['README.md', 'CONTRIBUTING.md',
+  ...fs.readdirSync(path.join(root, 'docs')).filter((f) => f.endsWith('.md')).sort().map((f) => `docs/${f}`)];
+
+// What a block marked <!-- run where: NEED --> needs: false when it is there, else the reason.
+const needs = {
+  'crypto.argon2Sync': () => typeof require('node:crypto').argon2Sync === 'function' ? false
+    : `crypto.argon2Sync is not in Node ${process.version}`,
+  'the WebAssembly build': () => missingBuild('wasm'),
+};
 
 function snippets(markdown) {
   const blocks = [];
@@ -20,7 +30,7 @@ function snippets(markdown) {
     const [, lang, body] = match;
     if (!['js', 'mjs', 'sh'].includes(lang)) continue;
     const before = markdown.slice(0, match.index).trimEnd().split('\n').at(-1);
-    const marker = before.match(/^<!-- (run|skip: .+) -->$/)?.[1] ?? null;
+    const marker = before.match(/^<!-- (run|run where: .+|skip: .+) -->$/)?.[1] ?? null;
     const line = markdown.slice(0, match.index).split('\n').length + 1;
     blocks.push({ lang, body, marker, line });
   }
@@ -32,14 +42,37 @@ function expectations(body, lang) {
   return body.split('\n').filter((l) => l.includes(mark)).map((l) => l.slice(l.indexOf(mark) + mark.length));
 }
 
-const blocks = snippets(readme);
+const blocks = pages.flatMap((page) => snippets(fs.readFileSync(path.join(root, page), 'utf8'))
+  .map((block) => ({ ...block, page })));
 
 test('every js, mjs and sh block is marked to run or to skip', () => {
-  assert.deepEqual(blocks.filter((b) => !b.marker).map((b) => `README.md:${b.line}`), []);
-  assert.ok(blocks.some((b) => b.marker === 'run'));
+  assert.deepEqual(blocks.filter((b) => !b.marker).map((b) => `${b.page}:${b.line}`), []);
+  const where = blocks.filter((b) => b.marker.startsWith('run where: '));
+  assert.deepEqual(where.filter((b) => !needs[b.marker.slice('run where: '.length)])
+    .map((b) => `${b.page}:${b.line} ${b.marker}`), []);
+  for (const page of ['README.md', 'docs/api.md']) {
+    assert.ok(blocks.some((b) => b.page === page && b.marker === 'run'), `nothing runs in ${page}`);
+  }
 });
 
-test('README snippets', async (t) => {
+// The page has no bundler to resolve names: every file the import map names must be where an
+// install puts it.
+test('the import map of the browser page names files an install has', () => {
+  const page = fs.readFileSync(path.join(root, 'docs', 'wasm.md'), 'utf8');
+  const map = page.match(/<script type="importmap">\n([\s\S]*?)<\/script>/);
+  assert.ok(map, 'docs/wasm.md shows no import map');
+  const { imports } = JSON.parse(map[1]);
+  assert.ok(imports['argonite/wasm'] && imports['@emnapi/core'] && imports['@emnapi/runtime']);
+  for (const [name, url] of Object.entries(imports)) {
+    assert.match(url, /^\/node_modules\//, name);
+    const [, pkg, rest] = url.match(/^\/node_modules\/((?:@[^/]+\/)?[^/]+)\/(.*)$/);
+    const file = path.join(pkg === 'argonite' ? root : path.join(root, 'node_modules', pkg), rest);
+    assert.ok(fs.existsSync(file), `${name}: ${url} is not in an install (${file})`);
+    assert.equal(fs.statSync(file).isDirectory(), url.endsWith('/'), url);
+  }
+});
+
+test('snippets of the README and the docs', async (t) => {
   const project = fs.mkdtempSync(path.join(os.tmpdir(), 'argonite-readme-'));
   t.after(() => fs.rmSync(project, { recursive: true, force: true }));
   fs.mkdirSync(path.join(project, 'node_modules', '.bin'), { recursive: true });
@@ -47,12 +80,13 @@ test('README snippets', async (t) => {
   fs.symlinkSync(path.join('..', 'argonite', 'bin', 'argonite.js'), path.join(project, 'node_modules', '.bin', 'argonite'));
 
   for (const [i, block] of blocks.entries()) {
-    const name = `README.md:${block.line} (${block.lang})`;
-    if (block.marker !== 'run') {
+    const name = `${block.page}:${block.line} (${block.lang})`;
+    if (block.marker.startsWith('skip: ')) {
       await t.test(name, { skip: block.marker.slice('skip: '.length) }, () => {});
       continue;
     }
-    await t.test(name, () => {
+    const need = block.marker.startsWith('run where: ') && needs[block.marker.slice('run where: '.length)]();
+    await t.test(name, { skip: need }, () => {
       let run;
       if (block.lang === 'sh') {
         run = spawnSync('bash', ['-e', '-o', 'pipefail', '-c', block.body], { cwd: project, encoding: 'utf8', timeout: 120000 });

@@ -3,13 +3,11 @@
 // it has, and results that hold nothing of the module's memory.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const path = require('node:path');
 const { runChild } = require('./fixtures/run_child');
+const { missingBuild } = require('./helpers');
 const { backend } = require('../../tools');
 
-const wasmFile = path.join(__dirname, '..', '..', 'build', 'wasm', 'argonite.wasm');
-const noWasm = !fs.existsSync(wasmFile) && 'no WebAssembly build: run node scripts/build-wasm.js';
+const noWasm = missingBuild('wasm');
 
 test('tools.backend() names the build this process loaded', () => {
   assert.equal(backend(), process.env.ARGONITE_WASM === '1' ? 'wasm' : 'native');
