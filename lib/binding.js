@@ -78,11 +78,18 @@ function wasmAsked() {
   }
 }
 
-// As require() loads an addon, without require: a bundler would try to resolve the path.
+// As require() loads an addon, cache entry included (a later require of the file gives the
+// same exports), but without a require of a computed path, which bundlers try to resolve.
 function openAddon(file) {
-  const module = { exports: {} };
-  process.dlopen(module, path.toNamespacedPath(file));
-  return module.exports;
+  const cache = require.cache;
+  if (cache[file]) return cache[file].exports;
+  const { Module } = require('node:module');
+  const addon = new Module(file, module);
+  addon.filename = file;
+  process.dlopen(addon, path.toNamespacedPath(file));
+  addon.loaded = true;
+  cache[file] = addon;
+  return addon.exports;
 }
 
 // The WebAssembly build of this package or, bundled, of the installed one, run from there with

@@ -68,3 +68,18 @@ test('the browser entry\'s host functions are the ones Node\'s loader uses', asy
     .replace(/^export /gm, '').trim();
   assert.equal(body('wasm-host.mjs'), body('wasm-host.js'));
 });
+
+test('argonite/wasm in this runtime is the WebAssembly build, with the native answers', async () => {
+  const { load, workersAvailable, BufferStandIn } = await import('argonite/wasm');
+  const native = require('../..');
+  const argonite = await load();
+  assert.equal(await load(), argonite);
+  assert.equal(workersAvailable(), true);
+  assert.equal(typeof BufferStandIn.alloc, 'function');
+  assert.deepEqual(Object.keys(argonite), Object.keys(native));
+  const options = { memoryCost: 64, timeCost: 2, parallelism: 2, outputLen: 24, salt: Buffer.from('somesaltsomesalt') };
+  const expected = native.hashRawSync('password', options);
+  assert.deepEqual(Buffer.from(argonite.hashRawSync('password', options)), expected);
+  assert.deepEqual(Buffer.from(await argonite.hashRaw('password', options)), expected);
+  assert.equal(await argonite.verify(native.hashSync('pw', { memoryCost: 8, timeCost: 1 }), 'pw'), true);
+});
