@@ -8,8 +8,14 @@ import { BufferStandIn } from './browser.mjs';
 const require = createRequire(import.meta.url);
 let loaded = null;
 
+// tools.backend() keeps naming what require('argonite') loaded.
 export async function load() {
-  loaded ??= require('./wasm.js').load().exports;
+  if (!loaded) {
+    const wasm = require('./wasm.js');
+    const { file } = wasm.state;
+    loaded = wasm.load().exports;
+    wasm.state.file = file;
+  }
   return loaded;
 }
 

@@ -72,7 +72,10 @@ test('the browser entry\'s host functions are the ones Node\'s loader uses', asy
 test('argonite/wasm in this runtime is the WebAssembly build, with the native answers', async () => {
   const { load, workersAvailable, BufferStandIn } = await import('argonite/wasm');
   const native = require('../..');
+  const { backend } = require('../../tools');
+  const before = backend();
   const argonite = await load();
+  assert.equal(backend(), before, 'tools.backend() names what require(\'argonite\') loaded');
   assert.equal(await load(), argonite);
   assert.equal(workersAvailable(), true);
   assert.equal(typeof BufferStandIn.alloc, 'function');

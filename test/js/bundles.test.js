@@ -68,6 +68,14 @@ test('server bundles find the installed package', { skip, timeout: 300000 }, asy
   }
   const runBundle = (file, env = {}) => spawnSync(process.execPath, [path.join(app, 'dist', file)],
     { cwd: app, encoding: 'utf8', timeout: 60000, env: { ...process.env, NODE_OPTIONS: '', ARGONITE_WASM: '', ...env } });
+  // The error a bundle throws while loading, caught: uncaught, Node prints the bundle's one long
+  // source line first, and Node 24 cuts what follows when standard error is a pipe.
+  const loadError = (file) => {
+    const url = require('node:url').pathToFileURL(path.join(app, 'dist', file)).href;
+    return spawnSync(process.execPath, ['--input-type=module', '-e',
+      `try { await import(${JSON.stringify(url)}); } catch (error) { console.log(error.message); process.exit(1); }`],
+    { cwd: app, encoding: 'utf8', timeout: 60000, env: { ...process.env, NODE_OPTIONS: '', ARGONITE_WASM: '' } });
+  };
 
   for (const bundle of BUNDLES) {
     await t.test(bundle.name, { skip: bundle.webpack && noWebpack }, async (t) => {
@@ -100,10 +108,10 @@ test('server bundles find the installed package', { skip, timeout: 300000 }, asy
       await t.test('with no installed package, the error says to install it or mark it external', () => {
         fs.renameSync(installed, `${installed}.away`);
         try {
-          const child = runBundle(bundle.file);
-          assert.notEqual(child.status, 0);
-          assert.match(child.stderr, /no node_modules\/argonite is found from/);
-          assert.match(child.stderr, /install argonite beside the bundle, or mark it as external/);
+          const child = loadError(bundle.file);
+          assert.equal(child.status, 1, child.stderr);
+          assert.match(child.stdout, /no node_modules\/argonite is found from/);
+          assert.match(child.stdout, /install argonite beside the bundle, or mark it as external/);
         } finally {
           fs.renameSync(`${installed}.away`, installed);
         }
