@@ -56,7 +56,7 @@ function hint(tried) {
       '(esbuild --external:argonite, webpack externals: { argonite: \'commonjs argonite\' })';
   }
   // Deno refuses native code without --allow-ffi: its error names the file, not the flag.
-  if (inDeno && tried.some((line) => /ffi|NotCapable|PermissionDenied/i.test(line))) {
+  if (inDeno && tried.some((line) => /--allow-ffi/.test(line))) {
     return 'Deno loads native addons only with --allow-ffi (run with --allow-read --allow-ffi)';
   }
   let prebuilt = [];
