@@ -154,6 +154,8 @@ test('bundled apps in Chromium give the native answers', { skip, timeout: 600000
     assert.equal(report.workers, isolated);
     assert.equal(report.hadBuffer, false);
     assert.deepEqual(report.results, expected);
+    const aborted = { error: { code: 'Cancelled', message: 'AbortError' } };
+    assert.deepEqual(report.signals, { replaced: aborted, before: aborted });
     if (isolated) {
       assert.deepEqual(report.abort.error, { code: 'Cancelled', message: 'AbortError' });
       assert.ok(report.abort.ms < ABORT.afterMs + 1000, `the abort took ${report.abort.ms} ms`);
