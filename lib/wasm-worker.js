@@ -5,6 +5,10 @@ const { parentPort } = require('node:worker_threads');
 const { instantiateNapiModuleSync, MessageHandler } = require('@emnapi/core');
 const { hostImports } = require('./wasm-host');
 
+// emnapi's thread-safe functions post from a worker through the global postMessage, as in a
+// browser's worker.
+globalThis.postMessage = (message) => parentPort.postMessage(message);
+
 const handler = new MessageHandler({
   onLoad({ wasmModule, wasmMemory }) {
     return instantiateNapiModuleSync(wasmModule, {
