@@ -1,11 +1,8 @@
 // What the WebAssembly module imports besides Node-API (wasm/imports.txt: module "argonite"):
 // a monotonic clock, the cryptographic random source and a console line, and the changes that
-// make emnapi answer as Node does. Shared by the main thread and the workers, in Node and in
-// browsers: CommonJS in Node, else a script that sets globalThis.argoniteWasmHost.
-(function (root, factory) {
-  if (typeof module === 'object' && module !== null && module.exports) module.exports = factory();
-  else root.argoniteWasmHost = factory();
-})(globalThis, () => {
+// make emnapi answer as Node does. Shared by the main thread and the workers in Node; the
+// browser entry has the same functions as an ES module (wasm-host.mjs, kept identical by the
+// tests).
 'use strict';
 
 // `memory` is the module's memory (shared where it has threads); `cryptoObject` the Web Crypto
@@ -124,5 +121,4 @@ function createMemory(shared = true) {
   return new WebAssembly.Memory({ initial: kInitialPages, maximum: kMaximumPages, shared });
 }
 
-return { hostImports, createMemory, matchNode };
-});
+module.exports = { hostImports, createMemory, matchNode };
