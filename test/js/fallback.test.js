@@ -34,10 +34,14 @@ const missing = path.join(work, 'missing.node');
 const broken = path.join(work, 'broken.node');
 fs.writeFileSync(broken, 'not an addon');
 
+// Bun and Deno run without what this Node preloads (the sanitizer suite's runtime and hook).
+const foreignEnv = Object.fromEntries(Object.entries(process.env)
+  .filter(([name]) => name !== 'NODE_OPTIONS' && name !== 'LD_PRELOAD'));
 function run({ exe, args }, file, env = {}) {
+  const base = exe === process.execPath ? process.env : foreignEnv;
   const child = spawnSync(exe, [...args, fixture, file], {
     encoding: 'utf8', timeout: 60000,
-    env: { ...process.env, ARGONITE_WASM: '', NO_COLOR: '1', ...env },
+    env: { ...base, ARGONITE_WASM: '', NO_COLOR: '1', ...env },
   });
   assert.equal(child.status, 0, child.stderr);
   return JSON.parse(child.stdout.trim().split('\n').pop());
