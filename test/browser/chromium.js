@@ -52,13 +52,28 @@ function startServer({ isolated, served, data }) {
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({ server, report })));
 }
 
+// Chromium's sandbox needs user namespaces (Debian ships no setuid helper): as root, in a chroot
+// and in most containers it cannot start and Chromium exits at once. The pages are the
+// project's own, served from 127.0.0.1, so there the browser runs without it.
+let sandbox;
+function sandboxFlags() {
+  if (sandbox) return sandbox;
+  if (process.getuid && process.getuid() === 0) return (sandbox = ['--no-sandbox']);
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'argonite-chromium-'));
+  const probe = spawnSync(chromium, ['--headless=new', '--disable-gpu', `--user-data-dir=${profile}`,
+    '--dump-dom', 'about:blank'], { encoding: 'utf8', timeout: 60000 });
+  fs.rmSync(profile, { recursive: true, force: true });
+  sandbox = probe.status !== 0 && /sandbox/i.test(probe.stderr ?? '') ? ['--no-sandbox'] : [];
+  return sandbox;
+}
+
 async function openPage({ page, isolated, served, data, timeoutMs = 90000 }) {
   const { server, report } = await startServer({ isolated, served, data });
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'argonite-chromium-'));
   const flags = ['--headless=new', '--disable-gpu', '--disable-background-networking',
     '--disable-component-update', '--disable-sync', '--no-first-run', '--no-default-browser-check',
     `--user-data-dir=${profile}`];
-  if (process.getuid && process.getuid() === 0) flags.push('--no-sandbox');
+  flags.push(...sandboxFlags());
   const url = `http://127.0.0.1:${server.address().port}${page}`;
   const browser = spawn(chromium, [...flags, url], { detached: true, stdio: 'ignore' });
   const exited = new Promise((resolve) => browser.on('exit', resolve));
