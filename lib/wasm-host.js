@@ -10,7 +10,9 @@
 
 // `memory` is the module's memory (shared where it has threads).
 function hostImports(memory) {
-  const cryptoObject = globalThis.crypto;
+  // Node 18 has no global `crypto`, in its workers neither; its webcrypto is the same API.
+  const cryptoObject = globalThis.crypto ??
+    (typeof require === 'function' ? require('node:crypto').webcrypto : undefined);
   const performanceObject = globalThis.performance;
   return {
     now: () => performanceObject.now(),

@@ -27,3 +27,9 @@ test('with no addon that loads, the WebAssembly build is loaded and computes the
     }, kind);
   }
 });
+
+test('the WebAssembly build draws its random salts where the host has no global crypto', { skip: noWasm }, () => {
+  assert.deepEqual(runChild('wasm_no_global_crypto.js'), {
+    hadCrypto: 'undefined', sync: '$argon2id$v=19$m=64,t=1,p=1', async: '$argon2id$v=19$m=64,t=1,p=1',
+  });
+});
