@@ -52,9 +52,10 @@ function startServer({ isolated, served, data }) {
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({ server, report })));
 }
 
-// Chromium's sandbox needs user namespaces (Debian ships no setuid helper): as root, in a chroot
-// and in most containers it cannot start and Chromium exits at once. The pages are the
-// project's own, served from 127.0.0.1, so there the browser runs without it.
+// Chromium's sandbox needs user namespaces or a setuid helper (Debian's chromium-sandbox, not
+// installed by default): as root, in a chroot and in most containers it cannot start, and
+// Chromium exits at once ("No usable sandbox!"). The pages are the project's own, served from
+// 127.0.0.1, so there the browser runs without it.
 let sandbox;
 function sandboxFlags() {
   if (sandbox) return sandbox;
