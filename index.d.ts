@@ -69,8 +69,8 @@ export declare function hashRaw(password: Input, options?: Options | null,
 /** Hashes a password into the raw Argon2 output, on the calling thread. */
 export declare function hashRawSync(password: Input, options?: Options | null): Buffer;
 /**
- * Whether `password` matches the stored PHC string, on the Node.js thread pool. A Uint8Array
- * for either must hold valid UTF-8.
+ * Whether `password` matches the stored PHC string, on the Node.js thread pool. A stored
+ * string given as a Uint8Array must hold valid UTF-8; a password's bytes are used as given.
  */
 export declare function verify(hashed: Input, password: Input, options?: Options | null,
   signal?: AbortSignal | null): Promise<boolean>;
@@ -85,10 +85,11 @@ export declare class VerifyTask { private constructor(); }
 /**
  * The `code` of an error thrown or rejected by argonite: the name of the Node-API status.
  * - `InvalidArg`: a wrong argument type, options that fail their checks, an unparsable stored
- *   hash ("Invalid hashed password: ..."), a Uint8Array that is not UTF-8 for `verify`.
+ *   hash ("Invalid hashed password: ..."), a stored hash of bytes that are not UTF-8.
  * - `NumberExpected`: a numeric option, `algorithm` or `version` that is not a number.
  * - `GenericFailure`: the computation refused its inputs (salt or output length).
- * - `Cancelled`: the call was aborted through its signal (message "AbortError").
+ * - `Cancelled`: the call was aborted through its signal, or its signal was aborted before
+ *   the call (message "AbortError").
  * - The others: a Node-API call failed (`Unknown` for a status this version does not know).
  */
 export type ErrorCode =

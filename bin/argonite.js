@@ -1,6 +1,6 @@
 #!/usr/bin/env node
 'use strict';
-// The argonite command line: hash, verify, calibrate, bench.
+// The argonite command line: hash, verify, inspect, needs-rehash, calibrate, bench.
 const { parseArgs } = require('node:util');
 const { spawnSync } = require('node:child_process');
 const { StringDecoder } = require('node:string_decoder');
@@ -14,13 +14,15 @@ const HELP = {
   main: `Usage: argonite <command> [options]
 
 Commands:
-  hash        hash a password into a PHC string
-  verify      check a password against a PHC string (exit 0: match, 1: no match, 2: error)
-  calibrate   find options that hash in about a target time on this machine
-  bench       run the benchmark against other Argon2 packages (source checkout)
+  hash          hash a password into a PHC string
+  verify        check a password against a PHC string (exit 0: match, 1: no match, 2: error)
+  inspect       print the settings of a PHC string as JSON
+  needs-rehash  whether a PHC string is weaker than a policy (exit 0: yes, 1: no, 2: error)
+  calibrate     find options that hash in about a target time on this machine
+  bench         run the benchmark against other Argon2 packages (source checkout)
 
-  --version   print the version of argonite
-  --help      this help
+  --version     print the version of argonite
+  --help        this help
 
 The password is read from the terminal without echo, or from standard input when that is
 not a terminal (one trailing newline is dropped); an empty password is refused. A secret
@@ -32,6 +34,7 @@ are given the name of (--secret-env). Run "argonite <command> --help" for more.
 
 Prints the PHC string of the password.
 
+      --profile <name>        rfc9106High, rfc9106Low or default; the flags below change it
   -m, --memory-cost <KiB>     memory, at least 8 × parallelism (default 19456, 19 MiB)
   -t, --time-cost <n>         passes, at least 1 (default 2)
   -p, --parallelism <n>       lanes, 1 to 16777215 (default 1)
@@ -46,7 +49,8 @@ Prints the PHC string of the password.
   verify: `Usage: argonite verify <phc> [options]
 
 Checks the password against the stored PHC string. Exit status 0 when it matches, 1 when it
-does not, 2 on an error (a string that does not parse, a cost above a limit).
+does not, 2 on an error (a string that does not parse, a cost above a limit). On a terminal,
+"match" or "no match" is also printed on standard error.
 
       --max-memory-cost <KiB>   refuse a stored string with more memory (default 262144)
       --max-time-cost <n>       refuse a stored string with more passes (default 16)
@@ -55,10 +59,37 @@ does not, 2 on an error (a string that does not parse, a cost above a limit).
       --secret-env <name>       the secret from the environment variable of this name
   -h, --help                    this help
 `,
+  inspect: `Usage: argonite inspect <phc>
+
+Prints the settings of the stored PHC string as JSON: id, algorithm, version, versionNumber,
+memoryCost, timeCost, parallelism, saltLength, hashLength. Exit status 2 for a string that
+verify could never accept.
+
+  -h, --help   this help
+`,
+  'needs-rehash': `Usage: argonite needs-rehash <phc> [policy options]
+
+Whether the stored PHC string is weaker than the policy in any respect (another algorithm, an
+older version, less memory, fewer passes, a shorter hash or salt; other lanes when the policy
+names them). Exit status 0 when a rehash is advised, with one line per reason and then the
+options to hash again with as JSON (never lower than the stored hash); 1 when not; 2 on an
+error. The policy defaults to what hash uses by default.
+
+      --profile <name>        rfc9106High, rfc9106Low or default (lanes compared too)
+  -m, --memory-cost <KiB>     at least this much memory (default 19456)
+  -t, --time-cost <n>         at least this many passes (default 2)
+  -p, --parallelism <n>       exactly this many lanes (default: not compared)
+  -l, --output-len <bytes>    a hash at least this long (default 32)
+  -a, --algorithm <name>      argon2id, argon2i or argon2d (default argon2id)
+      --argon2-version <n>    at least this version, 19 or 16 (default 19)
+      --salt-length <bytes>   a salt at least this long (default 16)
+  -h, --help                  this help
+`,
   calibrate: `Usage: argonite calibrate [options]
 
 Measures this machine and prints, as JSON, options that hash in about the target time.
-Memory grows first, up to the maximum; then passes are added. Each step times several
+Memory grows first, up to the maximum or to the largest memory cost that runs here (a memory
+limit); then passes are added. Each step times several
 hashes and goes by their median; its progress line on stderr shows the median and the
 fastest and slowest sample.
 
@@ -159,8 +190,28 @@ async function password({ confirm }) {
 }
 
 const SECRET_FLAGS = { 'secret-file': { type: 'string' }, 'secret-env': { type: 'string' } };
+const MAX_SECRET_BYTES = 1 << 20;
 
-// The secret from the file or the variable the flags name, or undefined for none.
+// At most MAX_SECRET_BYTES + 1 bytes of the file: enough to tell that it is too long, and a
+// device that never ends (/dev/zero) is not read to the end.
+function readBounded(file) {
+  const buffer = Buffer.alloc(MAX_SECRET_BYTES + 1);
+  let length = 0;
+  const fd = fs.openSync(file, 'r');
+  try {
+    while (length < buffer.length) {
+      const n = fs.readSync(fd, buffer, length, buffer.length - length, null);
+      if (n === 0) break;
+      length += n;
+    }
+  } finally {
+    fs.closeSync(fd);
+  }
+  return buffer.subarray(0, length);
+}
+
+// The secret from the file or the variable the flags name, or undefined for none. An empty one
+// is refused: it would silently mean no secret.
 function secret(values) {
   const file = values['secret-file'];
   const name = values['secret-env'];
@@ -168,15 +219,21 @@ function secret(values) {
   if (file !== undefined) {
     let bytes;
     try {
-      bytes = fs.readFileSync(file);
+      bytes = readBounded(file);
     } catch (error) {
       throw new Error(`cannot read --secret-file ${file}: ${error.code ?? error.message}`);
     }
+    if (bytes.length > MAX_SECRET_BYTES) {
+      bytes.fill(0);
+      throw new Error(`--secret-file ${file} is longer than 1 MiB`);
+    }
     if (bytes.at(-1) === 0x0a) bytes = bytes.subarray(0, bytes.at(-2) === 0x0d ? -2 : -1);
+    if (bytes.length === 0) throw new Error(`--secret-file ${file} is empty`);
     return bytes;
   }
   if (name !== undefined) {
     if (!Object.hasOwn(process.env, name)) throw new Error(`the environment variable ${name} is not set`);
+    if (process.env[name] === '') throw new Error(`the environment variable ${name} is empty`);
     return Buffer.from(process.env[name]);
   }
   return undefined;
@@ -184,32 +241,48 @@ function secret(values) {
 
 const ALGORITHMS = { argon2d: 0, argon2i: 1, argon2id: 2 };
 const VERSIONS = { 16: 0, 19: 1 };
+// A name's entry in a table, never one inherited from Object.prototype ("__proto__", "toString").
+const lookup = (table, name) => (Object.hasOwn(table, name) ? table[name] : undefined);
 
-async function hashCommand(args) {
-  const { values } = parse('hash', args, {
-    'memory-cost': { type: 'string', short: 'm' },
-    'time-cost': { type: 'string', short: 't' },
-    parallelism: { type: 'string', short: 'p' },
-    'output-len': { type: 'string', short: 'l' },
-    algorithm: { type: 'string', short: 'a' },
-    'argon2-version': { type: 'string' },
-    salt: { type: 'string' },
-    ...SECRET_FLAGS,
-  });
-  const options = {
-    memoryCost: whole(values, 'memory-cost'),
-    timeCost: whole(values, 'time-cost'),
-    parallelism: whole(values, 'parallelism'),
-    outputLen: whole(values, 'output-len'),
-  };
+const SETTING_FLAGS = {
+  profile: { type: 'string' },
+  'memory-cost': { type: 'string', short: 'm' },
+  'time-cost': { type: 'string', short: 't' },
+  parallelism: { type: 'string', short: 'p' },
+  'output-len': { type: 'string', short: 'l' },
+  algorithm: { type: 'string', short: 'a' },
+  'argon2-version': { type: 'string' },
+};
+
+// The profile the flags name, with the other setting flags over it.
+function settings(values) {
+  const options = {};
+  if (values.profile !== undefined) {
+    const chosen = lookup(require('../tools').profiles, values.profile);
+    if (chosen === undefined) throw new UsageError(`unknown profile "${values.profile}" (rfc9106High, rfc9106Low or default)`);
+    Object.assign(options, chosen);
+  }
+  for (const [flag, name] of [['memory-cost', 'memoryCost'], ['time-cost', 'timeCost'], ['parallelism', 'parallelism'],
+    ['output-len', 'outputLen']]) {
+    const value = whole(values, flag);
+    if (value !== undefined) options[name] = value;
+  }
   if (values.algorithm !== undefined) {
-    options.algorithm = ALGORITHMS[values.algorithm];
+    options.algorithm = lookup(ALGORITHMS, values.algorithm);
     if (options.algorithm === undefined) throw new UsageError(`unknown algorithm "${values.algorithm}"`);
   }
   if (values['argon2-version'] !== undefined) {
-    options.version = VERSIONS[values['argon2-version']];
+    options.version = lookup(VERSIONS, values['argon2-version']);
     if (options.version === undefined) throw new UsageError('--argon2-version is 19 or 16');
   }
+  return options;
+}
+
+const MEMORY_FAILURES = new Set(['memory cost is too large', 'invalid parameter value: value to long']);
+
+async function hashCommand(args) {
+  const { values } = parse('hash', args, { ...SETTING_FLAGS, salt: { type: 'string' }, ...SECRET_FLAGS });
+  const options = settings(values);
   if (values.salt !== undefined) {
     if (!/^[A-Za-z0-9+/]+={0,2}$/.test(values.salt)) throw new UsageError('--salt takes Base64');
     options.salt = Buffer.from(values.salt, 'base64');
@@ -217,7 +290,20 @@ async function hashCommand(args) {
   options.secret = secret(values);
   const { hash } = require('..');
   const typed = await password({ confirm: true });
-  process.stdout.write(`${await hash(typed, options)}\n`);
+  let phc;
+  try {
+    phc = await hash(typed, options);
+  } catch (error) {
+    // Block memory that cannot be had, which the PHC path reports as a parameter too long:
+    // the library's own message, after what asked for the memory.
+    if (error.code === 'GenericFailure' && MEMORY_FAILURES.has(error.message)) {
+      const what = values.profile !== undefined ? `profile ${values.profile} needs` : 'the options need';
+      error.message = `${what} ${options.memoryCost ?? 19456} KiB of block memory in one piece, more than this ` +
+        `process can have (a 32-bit process, the WebAssembly build, a memory limit): ${error.message}`;
+    }
+    throw error;
+  }
+  process.stdout.write(`${phc}\n`);
   return 0;
 }
 
@@ -236,7 +322,36 @@ async function verifyCommand(args) {
   const options = { secret: secret(values) };
   const { verifyWithLimits } = require('../tools');
   const typed = await password({ confirm: false });
-  return (await verifyWithLimits(positionals[0], typed, limits, options)) ? 0 : 1;
+  let match;
+  try {
+    match = await verifyWithLimits(positionals[0], typed, limits, options);
+  } catch (error) {
+    if (error.limit) {
+      const flag = error.limit.replace(/[A-Z]/g, (c) => `-${c.toLowerCase()}`);
+      error.message += `; --${flag} raises the cap`;
+    }
+    throw error;
+  }
+  if (process.stderr.isTTY) process.stderr.write(match ? 'match\n' : 'no match\n');
+  return match ? 0 : 1;
+}
+
+function inspectCommand(args) {
+  const { positionals } = parse('inspect', args, {}, 1);
+  process.stdout.write(`${JSON.stringify(require('../tools').inspect(positionals[0]))}\n`);
+  return 0;
+}
+
+function needsRehashCommand(args) {
+  const { values, positionals } = parse('needs-rehash', args, { ...SETTING_FLAGS, 'salt-length': { type: 'string' } }, 1);
+  const policy = settings(values);
+  const saltLength = whole(values, 'salt-length');
+  if (saltLength !== undefined) policy.saltLength = saltLength;
+  const { rehashReasons, rehashOptions } = require('../tools');
+  const reasons = rehashReasons(positionals[0], policy);
+  if (reasons.length === 0) return 1;
+  process.stdout.write(`${reasons.join('\n')}\n${JSON.stringify(rehashOptions(positionals[0], policy))}\n`);
+  return 0;
 }
 
 async function calibrateCommand(args) {
@@ -248,7 +363,7 @@ async function calibrateCommand(args) {
   });
   const { calibrate } = require('../tools');
   const tty = process.stderr.isTTY;
-  const { options, ms } = await calibrate({
+  const { options, ms, memoryRefused } = await calibrate({
     targetMs: whole(values, 'target-ms'),
     maxMemoryCost: whole(values, 'max-memory-cost'),
     parallelism: whole(values, 'parallelism'),
@@ -260,6 +375,10 @@ async function calibrateCommand(args) {
     },
   });
   if (tty) process.stderr.write('\n');
+  if (memoryRefused) {
+    process.stderr.write(`memory cost ${memoryRefused.refused} is too large here (memory cost is too large); ` +
+      `stepped back to ${memoryRefused.largestRan}, the largest that ran\n`);
+  }
   process.stderr.write(`one hash takes about ${ms.toFixed(0)} ms with:\n`);
   process.stdout.write(`${JSON.stringify(options)}\n`);
   return 0;
@@ -292,7 +411,8 @@ function benchCommand(args) {
   return run.status ?? EXIT_ERROR;
 }
 
-const COMMANDS = { hash: hashCommand, verify: verifyCommand, calibrate: calibrateCommand, bench: benchCommand };
+const COMMANDS = { hash: hashCommand, verify: verifyCommand, inspect: inspectCommand, 'needs-rehash': needsRehashCommand,
+  calibrate: calibrateCommand, bench: benchCommand };
 
 async function main(argv) {
   const [command, ...args] = argv;

@@ -4,10 +4,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # To build; then what `npm test` uses: GoogleTest, the reference library and its command as
-# oracles, clang's sanitizers and libFuzzer, valgrind; the WebAssembly build (clang 19 and lld
-# for wasm32, the wasi and libc++ headers) and headless Chromium for its browser test.
+# oracles, argon2-cffi and PHP as rehash-advice oracles, clang's sanitizers and libFuzzer,
+# valgrind; the WebAssembly build (clang 19 and lld for wasm32, the wasi and libc++ headers) and
+# headless Chromium for its browser test.
 packages=(cmake g++ make ninja-build libmimalloc-dev
-  libgtest-dev libargon2-dev argon2 binutils clang libclang-rt-14-dev valgrind
+  libgtest-dev libargon2-dev argon2 python3-argon2 php-cli binutils clang libclang-rt-14-dev valgrind
   clang-19 lld-19 wasi-libc libc++-19-dev-wasm32 chromium)
 missing=()
 for package in "${packages[@]}"; do

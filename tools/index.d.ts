@@ -28,8 +28,9 @@ export interface HashInfo {
 export declare function inspect(hashed: Input): HashInfo;
 
 /**
- * What a stored hash should have; each field defaults to what `hash` uses by default. A policy
- * below the stored hash in version, memory, passes, hash or salt length never asks for a rehash.
+ * What a stored hash should have; each field defaults to what `hash` uses by default. A stored
+ * hash weaker than the policy in any one field needs a rehash, however strong it is in the
+ * others. Numbers are whole, from 0 to 4294967295; anything else throws (code "InvalidArg").
  */
 export interface RehashPolicy {
   /** Default `Algorithm.Argon2id`; any other variant needs a rehash. */
@@ -40,25 +41,71 @@ export interface RehashPolicy {
   memoryCost?: number | undefined;
   /** Default 2; fewer passes need a rehash. */
   timeCost?: number | undefined;
-  /** Not compared unless given; then any other number of lanes needs a rehash. */
+  /** Not compared unless given (1 to 16777215); then any other number of lanes needs a rehash. */
   parallelism?: number | undefined;
-  /** Bytes, default 32; a shorter hash needs a rehash. */
+  /** Bytes, default 32, at most 64; a shorter hash needs a rehash. */
   outputLen?: number | undefined;
-  /** Bytes, default 16; a shorter salt needs a rehash. */
+  /**
+   * Bytes, default 16; a shorter salt needs a rehash. `hash` draws 16-byte salts: above 16, pass
+   * your own `salt` when hashing again.
+   */
   saltLength?: number | undefined;
 }
 
+/** Options to hash a password again with; pass them to `hash` (which draws a fresh salt). */
+export interface RehashOptions {
+  algorithm: Algorithm;
+  version: Version;
+  memoryCost: number;
+  timeCost: number;
+  parallelism: number;
+  outputLen: number;
+}
+
 /**
- * Whether a stored hash is weaker than the policy, so that hashing the password again with the
- * policy's options makes it stronger. Throws as `inspect` does.
+ * Whether a stored hash is weaker than the policy in any respect, so that hashing the password
+ * again with {@link rehashOptions} makes it stronger. Throws as `inspect` does.
  */
 export declare function needsRehash(hashed: Input, policy?: RehashPolicy | null): boolean;
 
 /**
- * Why `needsRehash` says true: one line per shortfall, such as "memoryCost 4096, wanted at least
+ * Why `needsRehash` says true: one line per weakness, such as "memoryCost 4096, wanted at least
  * 19456"; empty when it says false.
  */
 export declare function rehashReasons(hashed: Input, policy?: RehashPolicy | null): string[];
+
+/**
+ * The options of a rehash that lowers nothing: memory, passes and hash length the larger of the
+ * stored value and the policy's; the policy's algorithm; the newer of the two versions; the
+ * policy's lanes when it names them, else the stored ones. Never a salt.
+ */
+export declare function rehashOptions(hashed: Input, policy?: RehashPolicy | null): RehashOptions;
+
+/** A named setting: hashing options and a rehash policy in one. */
+export interface Profile {
+  readonly algorithm: Algorithm;
+  readonly version: Version;
+  readonly memoryCost: number;
+  readonly timeCost: number;
+  readonly parallelism: number;
+  readonly outputLen: number;
+}
+
+/**
+ * RFC 9106's two recommended settings and the library's default, frozen. Each works as the
+ * options of `hash` and as a policy of `needsRehash` (which then compares lanes too).
+ * `rfc9106High` needs 2 GiB of block memory in one piece: a 32-bit process and the WebAssembly
+ * build cannot have it ("memory cost is too large"), and it is above `verifyWithLimits`'
+ * default `maxMemoryCost`.
+ */
+export declare const profiles: {
+  /** argon2id, t=1, p=4, m=2 GiB. */
+  readonly rfc9106High: Profile;
+  /** argon2id, t=3, p=4, m=64 MiB. */
+  readonly rfc9106Low: Profile;
+  /** argon2id, t=2, p=1, m=19 MiB: what `hash` uses without options. */
+  readonly default: Profile;
+};
 
 /** Caps on the costs of a stored hash that came from an untrusted place. */
 export interface Limits {
@@ -117,11 +164,18 @@ export interface Calibration {
   options: { memoryCost: number; timeCost: number; parallelism: number; algorithm: Algorithm };
   /** How long a hash with them took, in milliseconds (the median of its samples). */
   ms: number;
+  /**
+   * Present when the library refused a memory cost as too large here (a memory limit, a 32-bit
+   * or WebAssembly address space): the smallest it refused and the largest that ran, which
+   * bounds the options' memoryCost.
+   */
+  memoryRefused?: { refused: number; largestRan: number } | undefined;
 }
 
 /**
- * Measures this machine: memory grows first (up to maxMemoryCost), then passes are added; of the
- * steps measured, the one whose median is nearest the target is the answer.
+ * Measures this machine: memory grows first (up to maxMemoryCost, or to the largest memory cost
+ * that runs here when the library refuses more as "memory cost is too large"), then passes are
+ * added; of the steps measured, the one whose median is nearest the target is the answer.
  */
 export declare function calibrate(options?: CalibrateOptions): Promise<Calibration>;
 

@@ -29,11 +29,26 @@ function fail(message, extra) {
   return Object.assign(error, extra);
 }
 
+// "$" 32 "$v=" 10 "$" 127 "$" 64 "$" 86: identifier, version, parameters, salt and hash at their
+// longest. A longer stored string cannot parse, and is refused before it is split or decoded,
+// so that a planted one costs nothing.
+const MAX_PHC_LENGTH = 1 + 32 + 3 + 10 + 1 + 127 + 1 + 64 + 1 + 86;
+
+// The stored string or bytes, checked for type and length only.
+function stored(hashed) {
+  const length = typeof hashed === 'string' ? hashed.length
+    : hashed instanceof Uint8Array ? hashed.byteLength : null;
+  if (length === null) throw fail('hashed must be a string or a Uint8Array');
+  if (length > MAX_PHC_LENGTH) {
+    throw fail(`Invalid hashed password: longer than the longest PHC string (${MAX_PHC_LENGTH} characters)`);
+  }
+  return hashed;
+}
+
 // The stored string as text. Bytes are decoded once, from the caller's view as it is now.
 function text(hashed) {
-  if (typeof hashed === 'string') return hashed;
-  if (hashed instanceof Uint8Array) return Buffer.from(hashed.buffer, hashed.byteOffset, hashed.byteLength).toString('utf8');
-  throw fail('hashed must be a string or a Uint8Array');
+  if (typeof stored(hashed) === 'string') return hashed;
+  return Buffer.from(hashed.buffer, hashed.byteOffset, hashed.byteLength).toString('utf8');
 }
 
 function decimal(value) {
@@ -134,35 +149,76 @@ function inspect(hashed) {
   return info;
 }
 
-function wanted(policy, name, fallback) {
-  const value = policy?.[name];
+// A whole number the library takes as unsigned 32-bit: refused here rather than wrapped there
+// (-1 would be 4,294,967,295 passes).
+function whole(object, name, fallback, where) {
+  const value = object?.[name];
   if (value === undefined) return fallback;
-  if (!Number.isInteger(value) || value < 0) throw fail(`policy.${name} must be a non-negative integer`);
+  if (!Number.isInteger(value) || value < 0 || value > MAX_U32) {
+    throw fail(`${where}.${name} must be a whole number from 0 to ${MAX_U32}`);
+  }
   return value;
+}
+
+const wanted = (policy, name, fallback) => whole(policy, name, fallback, 'policy');
+
+// What a policy asks for: each field, or what `hash` uses by default.
+function policyOf(policy) {
+  const want = {};
+  for (const name of Object.keys(DEFAULTS)) want[name] = wanted(policy, name, DEFAULTS[name]);
+  if (!(want.algorithm in IDS)) throw fail('policy.algorithm must be an Algorithm (0, 1 or 2)');
+  if (!(want.version in VERSION_NUMBERS)) throw fail('policy.version must be a Version (0 or 1)');
+  if (want.outputLen > 64) throw fail('policy.outputLen must be at most 64, the longest hash a PHC string holds');
+  want.lanes = policy?.parallelism !== undefined;
+  if (want.lanes && (want.parallelism < 1 || want.parallelism > MAX_LANES)) {
+    throw fail(`policy.parallelism must be from 1 to ${MAX_LANES}`);
+  }
+  if (want.lanes && want.memoryCost < 8 * want.parallelism) {
+    throw fail('policy.memoryCost must be at least 8 × policy.parallelism');
+  }
+  return want;
+}
+
+// The options of a rehash: nothing below the stored hash, nothing below the policy.
+function optionsFor(info, want) {
+  return {
+    algorithm: want.algorithm,
+    version: Math.max(info.version, want.version),
+    memoryCost: Math.max(info.memoryCost, want.memoryCost),
+    timeCost: Math.max(info.timeCost, want.timeCost),
+    parallelism: want.lanes ? want.parallelism : info.parallelism,
+    outputLen: Math.max(info.hashLength, want.outputLen),
+  };
+}
+
+/**
+ * The options to hash the password again with so that the new hash meets the policy and is
+ * below the stored one in nothing: memory, passes and hash length the larger of the two; the
+ * policy's algorithm; the newer version; the policy's lanes when it names them, else the stored
+ * ones. Never a salt: `hash` draws a fresh 16-byte one.
+ */
+function rehashOptions(hashed, policy = {}) {
+  const info = inspect(hashed);
+  return optionsFor(info, policyOf(policy));
 }
 
 /**
  * Why a stored hash should be hashed again under a policy (the hashing options' fields plus
- * saltLength, each defaulting to what `hash` uses): one line per shortfall, empty when none.
- * Only a stored string weaker than the policy falls short: another algorithm, an older version,
- * less memory, fewer passes, a shorter hash or salt; other lanes only when the policy names
- * `parallelism`. A policy below the stored string in any of these never asks for a rehash,
- * since the new hash would be weaker there.
+ * saltLength, each defaulting to what `hash` uses): one line per weakness, empty when none.
+ * A weakness is another algorithm, an older version, less memory, fewer passes, a shorter hash
+ * or salt; other lanes only when the policy names `parallelism`. A field in which the stored
+ * hash is stronger hides no other.
  */
 function rehashReasons(hashed, policy = {}) {
   const info = inspect(hashed);
-  const want = {};
-  for (const name of Object.keys(DEFAULTS)) want[name] = wanted(policy, name, DEFAULTS[name]);
-  const wantVersion = VERSION_NUMBERS[want.version] ?? want.version;
-  const lowers = wantVersion < info.versionNumber || want.memoryCost < info.memoryCost ||
-    want.timeCost < info.timeCost || want.outputLen < info.hashLength || want.saltLength < info.saltLength;
-  if (lowers) return [];
+  const want = policyOf(policy);
+  const wantVersion = VERSION_NUMBERS[want.version];
   const reasons = [];
-  if (info.algorithm !== want.algorithm) reasons.push(`algorithm ${info.id}, wanted ${IDS[want.algorithm] ?? want.algorithm}`);
+  if (info.algorithm !== want.algorithm) reasons.push(`algorithm ${info.id}, wanted ${IDS[want.algorithm]}`);
   if (info.versionNumber < wantVersion) reasons.push(`version ${info.versionNumber}, wanted ${wantVersion}`);
   if (info.memoryCost < want.memoryCost) reasons.push(`memoryCost ${info.memoryCost}, wanted at least ${want.memoryCost}`);
   if (info.timeCost < want.timeCost) reasons.push(`timeCost ${info.timeCost}, wanted at least ${want.timeCost}`);
-  if (policy?.parallelism !== undefined && info.parallelism !== want.parallelism) {
+  if (want.lanes && info.parallelism !== want.parallelism) {
     reasons.push(`parallelism ${info.parallelism}, wanted ${want.parallelism}`);
   }
   if (info.hashLength < want.outputLen) reasons.push(`hash of ${info.hashLength} bytes, wanted at least ${want.outputLen}`);
@@ -175,11 +231,22 @@ function needsRehash(hashed, policy) {
   return rehashReasons(hashed, policy).length > 0;
 }
 
+// Named settings, usable as hashing options and as a rehash policy: RFC 9106's two
+// recommendations (section 4) and what `hash` uses by default.
+const profile = (memoryCost, timeCost, parallelism) => Object.freeze({ algorithm: 2, version: 1,
+  memoryCost, timeCost, parallelism, outputLen: 32 });
+const profiles = Object.freeze({
+  // 2 GiB of block memory in one piece: not in a 32-bit process nor in the WebAssembly build.
+  rfc9106High: profile(2097152, 1, 4),
+  rfc9106Low: profile(65536, 3, 4),
+  default: profile(DEFAULTS.memoryCost, DEFAULTS.timeCost, DEFAULTS.parallelism),
+});
+
 const LIMIT_DEFAULTS = Object.freeze({ maxMemoryCost: 262144, maxTimeCost: 16, maxParallelism: 16 });
 
 function checkCosts(phc, limits) {
   const caps = {};
-  for (const name of Object.keys(LIMIT_DEFAULTS)) caps[name] = wanted(limits, name, LIMIT_DEFAULTS[name]);
+  for (const name of Object.keys(LIMIT_DEFAULTS)) caps[name] = whole(limits, name, LIMIT_DEFAULTS[name], 'limits');
   const { costs } = read(phc);
   if (!costs) return; // verify answers before taking memory
   for (const [field, cap] of [['memoryCost', 'maxMemoryCost'], ['timeCost', 'maxTimeCost'], ['parallelism', 'maxParallelism']]) {
@@ -204,48 +271,74 @@ function checkLimits(hashed, limits = {}) {
  * another thread rewrites the caller's buffer.
  */
 async function verifyWithLimits(hashed, password, limits, options, signal) {
-  const stored = hashed instanceof Uint8Array ? Buffer.from(hashed) : hashed;
-  checkCosts(text(stored), limits ?? {});
-  return argonite.verify(stored, password, options, signal);
+  const copy = stored(hashed) instanceof Uint8Array ? Buffer.from(hashed) : hashed;
+  checkCosts(text(copy), limits ?? {});
+  return argonite.verify(copy, password, options, signal);
 }
+
+// The library's refusal of block memory it cannot have (a memory limit, a 32-bit or
+// WebAssembly address space); the limit itself is read there and nowhere else.
+const tooLarge = (error) => error?.code === 'GenericFailure' && error.message === 'memory cost is too large';
 
 /**
  * Measures this machine and returns { options, ms }: the options (memoryCost, timeCost,
  * parallelism, algorithm) of a hash that takes about targetMs, and the median time it took.
  * Memory grows first, up to maxMemoryCost; then passes are added. Each step times `samples`
  * hashes and goes by their median, so that one lucky or unlucky run decides nothing; of the
- * steps measured, the one nearest the target is the answer.
+ * steps measured, the one nearest the target is the answer. A memory cost the library refuses
+ * as too large is halved until one runs (never below one that ran); the result then has
+ * `memoryRefused`: the smallest memory cost refused and the largest that ran.
  */
 async function calibrate({ targetMs = 250, maxMemoryCost = 65536, parallelism = DEFAULTS.parallelism,
   algorithm = DEFAULTS.algorithm, samples = 5, onProgress } = {}) {
   if (!(targetMs > 0)) throw fail('targetMs must be a positive number');
-  const p = wanted({ parallelism }, 'parallelism');
+  const p = whole({ parallelism }, 'parallelism', undefined, 'options');
   const minMemory = 8 * p;
-  const maxMemory = wanted({ maxMemoryCost }, 'maxMemoryCost');
-  const runs = wanted({ samples }, 'samples');
+  let maxMemory = whole({ maxMemoryCost }, 'maxMemoryCost', undefined, 'options');
+  const runs = whole({ samples }, 'samples', undefined, 'options');
   if (p < 1 || p > MAX_LANES || maxMemory < minMemory) throw fail('maxMemoryCost must be at least 8 × parallelism');
   if (runs < 1) throw fail('samples must be at least 1');
   const salt = Buffer.alloc(16, 0x5a);
+  let refused = Infinity;
+  let largestRan = 0;
+  let refusal = null;
+  // The median time of the samples, or the library's refusal of the memory.
   const measure = async (memoryCost, timeCost) => {
     const options = { memoryCost, timeCost, parallelism: p, algorithm, salt };
     const times = [];
     for (let run = 0; run < runs; run++) {
       const start = performance.now();
-      await argonite.hashRaw('calibration', options);
+      try {
+        await argonite.hashRaw('calibration', options);
+      } catch (error) {
+        if (!tooLarge(error) || memoryCost <= largestRan) throw error;
+        refused = Math.min(refused, memoryCost);
+        refusal = error;
+        return null;
+      }
       times.push(performance.now() - start);
     }
+    largestRan = Math.max(largestRan, memoryCost);
     times.sort((a, b) => a - b);
     const half = times.length >> 1;
     const ms = times.length % 2 ? times[half] : (times[half - 1] + times[half]) / 2;
     onProgress?.({ memoryCost, timeCost, parallelism: p, ms, min: times[0], max: times.at(-1), samples: runs });
     return ms;
   };
-  const roundMemory = (m) => Math.max(minMemory, Math.min(maxMemory, m >= 2048 ? m - (m % 1024) : Math.floor(m)));
+  const roundMemory = (wanted) => {
+    const m = Math.min(wanted, refused - 1);
+    return Math.max(minMemory, Math.min(maxMemory, m >= 2048 ? m - (m % 1024) : Math.floor(m)));
+  };
   const miss = (ms) => Math.abs(Math.log(ms / targetMs));
 
   let m = roundMemory(4096);
   let t = 1;
   let ms = await measure(m, t);
+  for (let half = roundMemory(m / 2); ms === null && half < m; half = roundMemory(m / 2)) {
+    m = half;
+    ms = await measure(m, t);
+  }
+  if (ms === null) throw refusal;
   let best = { m, t, ms };
   for (let step = 0; step < 12; step++) {
     const ratio = targetMs / ms;
@@ -256,12 +349,25 @@ async function calibrate({ targetMs = 250, maxMemoryCost = 65536, parallelism = 
     else if (ratio < 0.9 && t > 1) nextT = Math.max(1, Math.round(t * ratio));
     else if (ratio < 0.9) nextM = roundMemory(m * ratio);
     if (nextM === m && nextT === t) break;
+    let next = await measure(nextM, nextT);
+    // Refused: halve the step until one runs; none above the current one does, so memory
+    // stays where it is and passes are added from here on.
+    while (next === null && roundMemory(nextM / 2) > m) {
+      nextM = roundMemory(nextM / 2);
+      next = await measure(nextM, nextT);
+    }
+    if (next === null) {
+      maxMemory = m;
+      continue;
+    }
     m = nextM;
     t = nextT;
-    ms = await measure(m, t);
+    ms = next;
     if (miss(ms) < miss(best.ms)) best = { m, t, ms };
   }
-  return { options: { memoryCost: best.m, timeCost: best.t, parallelism: p, algorithm }, ms: best.ms };
+  const result = { options: { memoryCost: best.m, timeCost: best.t, parallelism: p, algorithm }, ms: best.ms };
+  if (refused !== Infinity) result.memoryRefused = { refused, largestRan };
+  return result;
 }
 
 // Which build of the module this process loaded: 'native' (the addon) or 'wasm' (the
@@ -270,4 +376,4 @@ function backend() {
   return require('../lib/wasm').state.file === null ? 'native' : 'wasm';
 }
 
-module.exports = { inspect, needsRehash, rehashReasons, checkLimits, verifyWithLimits, calibrate, backend };
+module.exports = { profiles, inspect, needsRehash, rehashReasons, rehashOptions, checkLimits, verifyWithLimits, calibrate, backend };

@@ -3,5 +3,5 @@ import { createRequire } from 'node:module';
 
 const tools = createRequire(import.meta.url)('./index.js');
 
-export const { inspect, needsRehash, rehashReasons, checkLimits, verifyWithLimits, calibrate, backend } = tools;
+export const { profiles, inspect, needsRehash, rehashReasons, rehashOptions, checkLimits, verifyWithLimits, calibrate, backend } = tools;
 export default tools;

@@ -15,6 +15,7 @@ namespace {
 
 constexpr std::size_t kMaxKeyIdBytes = 8;
 constexpr std::size_t kMaxDataBytes = 32;
+constexpr std::size_t kMinSaltBytes = 8;
 
 // The settings a stored string records; anything unreadable in it means "no match".
 struct StoredSettings {
@@ -78,8 +79,9 @@ std::optional<std::uint32_t> versionOf(std::optional<std::uint32_t> stored) {
   return std::nullopt;
 }
 
-// Recomputes the stored hash; false for every way the string cannot match.
-bool matches(const PhcHash& phc, ByteView password, const Argon2Config& options) {
+// Recomputes the stored hash; false for every way the string cannot match. Block memory that
+// cannot be had is an error, as in hashing: a right password must never read as a wrong one.
+Result<bool> matches(const PhcHash& phc, ByteView password, const Argon2Config& options) {
   if (!phc.salt || !phc.output) return false;
   std::optional<StoredSettings> settings = readSettings(phc.params);
   if (!settings) return false;
@@ -90,6 +92,9 @@ bool matches(const PhcHash& phc, ByteView password, const Argon2Config& options)
   std::array<std::uint8_t, 64> salt;
   std::size_t saltLength = 0;
   if (!readB64(*phc.salt, salt, saltLength)) return false;
+  // The engine would refuse a short salt only after taking the memory; such a string cannot
+  // match, whatever its memory cost.
+  if (saltLength < kMinSaltBytes) return false;
 
   Argon2Config config;
   config.memoryCost = settings->memoryCost;
@@ -104,7 +109,12 @@ bool matches(const PhcHash& phc, ByteView password, const Argon2Config& options)
 
   std::array<std::uint8_t, PhcOutput::kCapacity> computed;
   const std::span<std::uint8_t> output(computed.data(), stored.size());
-  if (computeArgon2(config, password, ByteView(salt.data(), saltLength), output)) return false;
+  std::optional<Argon2Error> failed =
+      computeArgon2(config, password, ByteView(salt.data(), saltLength), output);
+  if (failed == Argon2Error::MemoryTooLarge) {
+    return makeError(Status::GenericFailure, argon2ErrorMessage(*failed));
+  }
+  if (failed) return false;
   const bool equal = constantTimeEqual(output, stored);
   wipe(computed.data(), computed.size());
   return equal;

@@ -8,8 +8,9 @@
 
 namespace argonite {
 
-// Whether `password` matches the stored PHC string. Errors only for a string that does not
-// parse and for invalid cost options; every other mismatch or failure is false.
+// Whether `password` (its bytes as given) matches the stored PHC string. Errors for a string
+// that does not parse, for invalid cost options and for block memory that cannot be had
+// (GenericFailure "memory cost is too large"); every other mismatch or failure is false.
 Result<bool> compute_verify(std::string_view hashed, std::string_view password,
                             const Options& options);
 

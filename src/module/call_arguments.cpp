@@ -33,11 +33,11 @@ Result<VerifyArguments> decodeVerifyArguments(napi_env env, napi_callback_info i
 }
 
 Result<VerifyTexts> intoVerifyTexts(VerifyArguments& arguments) {
-  Result<Bytes> password = intoUtf8Text(std::move(arguments.password));
-  if (!password) return std::move(password).error();
+  // A password of bytes is hashed as those bytes, UTF-8 or not, just as the hash functions
+  // take it: whatever was hashed can be verified.
   Result<Bytes> hashed = intoUtf8Text(std::move(arguments.hashed));
   if (!hashed) return std::move(hashed).error();
-  return VerifyTexts{std::move(hashed).value(), std::move(password).value()};
+  return VerifyTexts{std::move(hashed).value(), std::move(arguments.password.bytes)};
 }
 
 }  // namespace argonite

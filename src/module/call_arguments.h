@@ -27,8 +27,8 @@ struct VerifyArguments {
 };
 Result<VerifyArguments> decodeVerifyArguments(napi_env env, napi_callback_info info);
 
-// Both inputs as UTF-8 text, the password checked first so its fault wins. On failure the
-// caller still owns (and releases) the options.
+// The stored string as UTF-8 text, and the password's bytes as given. On failure (a stored
+// string of bytes that are not UTF-8) the caller still owns (and releases) the options.
 struct VerifyTexts {
   Bytes hashed;
   Bytes password;

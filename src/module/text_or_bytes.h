@@ -16,7 +16,7 @@ struct TextOrBytes {
 // A string or a Uint8Array (Buffers included); anything else is InvalidArg.
 Result<TextOrBytes> readTextOrBytes(napi_env env, napi_value value);
 
-// Verification works on text: strings pass as they are, bytes must be well-formed UTF-8.
+// A stored PHC string is text: strings pass as they are, bytes must be well-formed UTF-8.
 Result<Bytes> intoUtf8Text(TextOrBytes input);
 
 }  // namespace argonite

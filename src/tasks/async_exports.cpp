@@ -9,9 +9,15 @@
 namespace argonite {
 namespace {
 
-// Queues the task; once queued, the signal's cells learn the work and the Promise.
+// Queues the task; once queued, the signal's cells learn the work and the Promise. A call
+// aborted before it began computes nothing.
 template <class Task>
-Result<napi_value> start(napi_env env, Task task, std::optional<SignalCells> signal) {
+Result<napi_value> start(napi_env env, Task task, SignalArgument argument) {
+  if (argument.aborted) {
+    task.release(env);
+    return rejectAsAborted(env);
+  }
+  std::optional<SignalCells>& signal = argument.cells;
   std::optional<StatusCell> status;
   if (signal) status = signal->status;
   Result<QueuedTask> queued = queueTask(env, std::move(task), std::move(status));
@@ -29,7 +35,7 @@ Result<napi_value> hashAsync(napi_env env, napi_callback_info info) {
   Result<HashArguments> arguments = decodeHashArguments(env, info);
   if (!arguments) return std::move(arguments).error();
   HashArguments& args = arguments.value();
-  Result<std::optional<SignalCells>> signal = readSignal(env, args.last);
+  Result<SignalArgument> signal = readSignal(env, args.last);
   if (!signal) {
     releaseOptions(env, args.options);
     return std::move(signal).error();
@@ -44,7 +50,7 @@ Result<napi_value> verifyAsync(napi_env env, napi_callback_info info) {
   Result<VerifyArguments> arguments = decodeVerifyArguments(env, info);
   if (!arguments) return std::move(arguments).error();
   VerifyArguments& args = arguments.value();
-  Result<std::optional<SignalCells>> signal = readSignal(env, args.last);
+  Result<SignalArgument> signal = readSignal(env, args.last);
   if (!signal) {
     releaseOptions(env, args.options);
     return std::move(signal).error();

@@ -17,8 +17,21 @@ struct SignalCells {
   StatusCell status;
 };
 
-// `undefined` or `null` mean no signal; any other value gets the native state and an
-// `onabort` handler that cancels the call and rejects its Promise.
-Result<std::optional<SignalCells>> readSignal(napi_env env, napi_value value);
+// What the signal argument gives a call: no signal, one tied to it (`cells`), or one that was
+// aborted before the call (`aborted`).
+struct SignalArgument {
+  std::optional<SignalCells> cells;
+  bool aborted = false;
+};
+
+// `undefined` or `null` mean no signal. A signal whose `aborted` is true already is left as it
+// is. Any other value gets the native state and an `onabort` handler that cancels the call and
+// rejects its Promise; where it has an `addEventListener` function, the same handler is also
+// added as a one-time `abort` listener, so that replacing `onabort` later loses nothing.
+Result<SignalArgument> readSignal(napi_env env, napi_value value);
+
+// The Promise of a call whose signal was aborted before it: rejected at once as an abort
+// rejects, with nothing computed.
+Result<napi_value> rejectAsAborted(napi_env env);
 
 }  // namespace argonite

@@ -37,7 +37,7 @@ struct RawHashTask : PasswordTask<Bytes, compute_raw_hash, toJsBuffer> {};
 struct VerifyTask : OwnedOptionsTask {
   using Value = bool;
   Bytes hashed;    // UTF-8 text
-  Bytes password;  // UTF-8 text
+  Bytes password;  // a string's UTF-8, or the caller's bytes as they were
   Result<bool> compute() const {
     return compute_verify(text(hashed), text(password), options.options);
   }

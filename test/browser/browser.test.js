@@ -1,7 +1,7 @@
 'use strict';
 // argonite/wasm in a real browser: headless Chromium loads test/browser/index.html from a
 // server on 127.0.0.1, once cross-origin isolated (COOP/COEP: workers) and once not (the build
-// without threads), runs hash, hashRaw and verify in both forms and an abort, and posts what
+// without threads), runs hash, hashRaw and verify in both forms and aborts, and posts what
 // happened; the answers are the reference argon2 command's. Browser and servers are stopped.
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -46,6 +46,8 @@ function checkAnswers(report) {
   assert.equal(report.hadBuffer, false);
   assert.deepEqual(report.exports, EXPORTS);
   assert.deepEqual(report.results, CASES.map(({ name, expected }) => ({ name, sync: expected, async: expected })));
+  const aborted = { error: { code: 'Cancelled', message: 'AbortError' } };
+  assert.deepEqual(report.signals, { replaced: aborted, before: aborted });
 }
 
 test('Chromium, cross-origin isolated: async calls on Web Workers, known answers, an abort', { skip, timeout: 120000 }, async () => {

@@ -29,6 +29,15 @@ async function run() {
     }
     report.results.push(row);
   }
+  // The page's own AbortSignal: an abort reaches the call after onabort was replaced, and a
+  // signal aborted before the call rejects it.
+  const cheap = { memoryCost: 8, timeCost: 1 };
+  const controller = new AbortController();
+  const replaced = settle(argonite.hash('password', cheap, controller.signal));
+  controller.signal.onabort = () => {};
+  controller.abort();
+  report.signals = { replaced: await replaced,
+    before: await settle(argonite.hash('password', cheap, AbortSignal.abort())) };
   if (report.workers) {
     // While a long call computes on a worker, this thread keeps running timers; aborting it
     // rejects at once.

@@ -4,10 +4,11 @@
 // there these sizes are merely large. Run by scripts/test-armhf-js.sh under emulation.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { argonite, FAST, SALT, throwsError } = require('./helpers');
+const { argonite, FAST, SALT, b64, throwsError } = require('./helpers');
 
 const skip = ['arm', 'ia32'].includes(process.arch) ? false : 'a 32-bit process only';
 const HUGE_MEMORY = { memoryCost: 2097152, timeCost: 1, salt: SALT };  // 2 GiB of blocks
+const HUGE_STORED = `$argon2id$v=19$m=2097152,t=1,p=1$${b64(SALT)}$${'A'.repeat(43)}`;
 
 test('sizes beyond one object in a 32-bit process', { skip }, async (t) => {
   const before = argonite.hashRawSync('pw', { ...FAST, salt: SALT });
@@ -18,6 +19,7 @@ test('sizes beyond one object in a 32-bit process', { skip }, async (t) => {
       'output is too long'],
     ['2,097,152 blocks, raw', () => argonite.hashRawSync('pw', HUGE_MEMORY), 'memory cost is too large'],
     ['2,097,152 blocks, PHC', () => argonite.hashSync('pw', HUGE_MEMORY), 'invalid parameter value: value to long'],
+    ['2,097,152 blocks, verify', () => argonite.verifySync(HUGE_STORED, 'pw'), 'memory cost is too large'],
   ];
   for (const [name, call, message] of cases) {
     await t.test(name, () => throwsError(call, 'GenericFailure', message));

@@ -43,6 +43,7 @@ test('each async form settles with exactly what its sync twin returns or throws'
     ['verify', ['', {}]],
     ['verify', ['$argon2id$v=19$m=8,t=1,p=1', {}]],
     ['verify', [stored, { timeCost: 0 }]],
+    ['verify', [`$argon2id$v=19$m=4294967295,t=1,p=1$c2FsdHNhbHQ$${'A'.repeat(43)}`, {}]],
   ];
   for (const [name, args] of cases) {
     const syncName = `${name}Sync`;
@@ -71,14 +72,14 @@ test('argument errors are thrown by the call, never delivered through a Promise'
     () => hashRaw(42),
     () => hash('pw', { timeCost: null }),
     () => hashRaw('pw', { salt: 'text' }),
-    () => verify('$argon2id', Buffer.from([0xff])),
+    () => verify(Buffer.from([0x24, 0xff]), 'pw'),
     () => verify(Buffer.from([0xe2, 0x82]), 'pw'),
     () => hash('pw', cheap, 5),
     () => hash('pw', cheap, 'signal'),
   ];
   for (const call of throwing) assert.throws(call, (e) => typeof e.code === 'string');
-  assert.throws(() => verify('$argon2id', Buffer.from([0xff])),
-    { code: 'InvalidArg', message: 'invalid utf-8 sequence of 1 bytes from index 0' });
+  assert.throws(() => verify(Buffer.from([0x24, 0xff]), 'pw'),
+    { code: 'InvalidArg', message: 'invalid utf-8 sequence of 1 bytes from index 1' });
   assert.throws(() => hash('pw', cheap, 5), (e) => e.message === '' && e.code !== 'Ok');
 });
 
@@ -134,10 +135,108 @@ test('aborting a running call rejects at once and its result is discarded', asyn
   assert.equal(await verify(hashSync('x', cheap), 'x'), true);
 });
 
-test('signals that change nothing: already aborted, aborted after settling', async () => {
-  const expected = hashSync('pw', { ...cheap, salt });
-  assert.equal(await hash('pw', { ...cheap, salt }, AbortSignal.abort()), expected);
+test('an abort reaches the call whatever the caller does with onabort afterwards', async () => {
+  const changes = [
+    ['replaced', (signal) => { signal.onabort = () => {}; }],
+    ['set to null', (signal) => { signal.onabort = null; }],
+    ['left as installed', () => {}],
+  ];
+  for (const [name, change] of changes) {
+    for (const start of [(signal) => hash('pw', cheap, signal), (signal) => hashRaw('pw', cheap, signal),
+      (signal) => verify(hashSync('pw', cheap), 'pw', {}, signal)]) {
+      const controller = new AbortController();
+      const promise = start(controller.signal);
+      change(controller.signal);
+      controller.abort();
+      await assert.rejects(promise, { code: 'Cancelled', message: 'AbortError' }, name);
+    }
+  }
+  // The caller's own handler still runs; the call is settled once, by the first to fire.
+  const controller = new AbortController();
+  let theirs = 0;
+  const promise = hash('pw', cheap, controller.signal);
+  controller.signal.onabort = () => theirs++;
+  controller.signal.addEventListener('abort', () => theirs++);
+  controller.abort();
+  await assert.rejects(promise, { code: 'Cancelled' });
+  assert.equal(theirs, 2);
+});
 
+test('the abort listener: added once with { once: true } where addEventListener is a function', async () => {
+  const added = [];
+  const signal = { addEventListener(...args) { added.push([this, ...args]); } };
+  const promise = hashRaw('pw', cheap, signal);
+  assert.equal(added.length, 1);
+  const [receiver, type, listener, options] = added[0];
+  assert.equal(receiver, signal);
+  assert.equal(type, 'abort');
+  assert.deepEqual(options, { once: true });
+  signal.onabort = undefined;
+  assert.equal(listener.call(signal, { type: 'abort' }), undefined);
+  await assert.rejects(promise, { code: 'Cancelled', message: 'AbortError' });
+  listener.call(signal);  // settled once: nothing more happens
+});
+
+test('signals that refuse the listener or hide their state still serve the call', async () => {
+  const boom = new Error('from the signal');
+  const signals = [
+    ['a plain object', () => ({})],
+    ['addEventListener not a function', () => ({ addEventListener: 5 })],
+    ['addEventListener throws', () => ({ addEventListener() { throw boom; } })],
+    ['a throwing addEventListener getter', () => ({ get addEventListener() { throw boom; } })],
+    ['a throwing aborted getter', () => ({ get aborted() { throw boom; } })],
+    ['a Proxy whose traps throw for both', () => new Proxy({}, {
+      get(target, key) {
+        if (key === 'aborted' || key === 'addEventListener') throw boom;
+        return Reflect.get(target, key);
+      },
+    })],
+  ];
+  const expected = hashSync('pw', { ...cheap, salt });
+  for (const [name, make] of signals) {
+    const signal = make();
+    const promise = hash('pw', { ...cheap, salt }, signal);
+    assert.equal(typeof signal.onabort, 'function', name);
+    assert.equal(await promise, expected, name);
+    // Nothing was left pending: the next call of the module returns normally.
+    assert.equal(verifySync(expected, 'pw'), true, name);
+  }
+  // The handler installed on such a signal still aborts its call.
+  const signal = { get addEventListener() { throw boom; } };
+  const promise = hash('pw', cheap, signal);
+  signal.onabort.call(signal);
+  await assert.rejects(promise, { code: 'Cancelled' });
+});
+
+test('a signal aborted before the call rejects it at once, with nothing computed', async () => {
+  const before = new AbortController();
+  before.abort();
+  const aborted = [['AbortSignal.abort()', AbortSignal.abort()], ['an aborted controller', before.signal],
+    ['a plain object', { aborted: true }]];
+  // timeCost 0 would reject with InvalidArg, were anything computed.
+  const refused = { ...cheap, timeCost: 0 };
+  for (const [name, signal] of aborted) {
+    for (const promise of [hash('pw', refused, signal), hashRaw('pw', refused, signal),
+      verify(hashSync('pw', cheap), 'pw', refused, signal)]) {
+      await assert.rejects(promise, (error) => {
+        assert.equal(Object.getPrototypeOf(error), Error.prototype);
+        assert.deepEqual({ code: error.code, message: error.message },
+          { code: 'Cancelled', message: 'AbortError' }, name);
+        return true;
+      });
+    }
+    // Arguments are still checked first, and thrown.
+    assert.throws(() => hash(42, cheap, signal), { code: 'InvalidArg' });
+    assert.throws(() => verify(Buffer.from([0xff]), 'pw', {}, signal), { code: 'InvalidArg' });
+  }
+  // Nothing is attached to it: its onabort stays the caller's.
+  const signal = { aborted: true, onabort: 'theirs' };
+  await assert.rejects(hash('pw', cheap, signal), { code: 'Cancelled' });
+  assert.equal(signal.onabort, 'theirs');
+});
+
+test('a signal aborted after the call settled changes nothing', async () => {
+  const expected = hashSync('pw', { ...cheap, salt });
   const controller = new AbortController();
   const value = await hash('pw', { ...cheap, salt }, controller.signal);
   controller.abort();

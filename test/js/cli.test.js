@@ -49,10 +49,16 @@ test('hash', async (t) => {
     ['a secret file that is not there', ['--secret-file', '/nonexistent/pepper'], /cannot read --secret-file/],
     ['a secret variable that is not set', ['--secret-env', 'ARGONITE_TEST_UNSET'], /ARGONITE_TEST_UNSET is not set/],
     ['two sources of a secret', ['--secret-env', 'HOME', '--secret-file', bin], /one of --secret-file and --secret-env/],
+    ['a secret variable that is empty', ['--secret-env', 'ARGONITE_TEST_EMPTY'], /ARGONITE_TEST_EMPTY is empty/],
+    ['a secret file that never ends', ['--secret-file', '/dev/zero'], /--secret-file \/dev\/zero is longer than 1 MiB/],
+    // Names that every object inherits are no algorithm or version.
+    ['"__proto__" as an algorithm', ['-a', '__proto__'], /^argonite: unknown algorithm "__proto__"\n/],
+    ['"toString" as an algorithm', ['-a', 'toString'], /^argonite: unknown algorithm "toString"\n/],
+    ['"constructor" as a version', ['--argon2-version', 'constructor'], /^argonite: --argon2-version is 19 or 16\n/],
   ];
   for (const [name, flags, message, input = 'pw'] of refused) {
     await t.test(`refuses ${name} with exit 2`, () => {
-      const run = cli(['hash', ...flags], input);
+      const run = cli(['hash', ...flags], input, { ARGONITE_TEST_EMPTY: '' });
       assert.equal(run.status, 2);
       assert.equal(run.stdout, '');
       assert.match(run.stderr, message);
@@ -91,6 +97,159 @@ test('a secret from a file or a variable, never from the command line', async (t
       assert.equal(cli(['verify', expected.trim()], 'pw', env).status, 1);
     });
   }
+});
+
+test('a secret file: at most 1 MiB, and not empty', async (t) => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'argonite-cli-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const phc = argonite.hashSync('pw', FAST);
+  const files = [
+    ['1 MiB', Buffer.alloc(1 << 20, 0x61), 0],
+    ['1 MiB and a trailing newline', Buffer.concat([Buffer.alloc(1 << 20, 0x61), Buffer.from('\n')]), 2,
+      /is longer than 1 MiB/],
+    ['1 MiB and one byte', Buffer.alloc((1 << 20) + 1, 0x61), 2, /is longer than 1 MiB/],
+    ['empty', Buffer.alloc(0), 2, /is empty/],
+    ['a newline alone', Buffer.from('\n'), 2, /is empty/],
+  ];
+  for (const [name, bytes, status, message] of files) {
+    await t.test(name, () => {
+      const file = path.join(dir, 'pepper');
+      fs.writeFileSync(file, bytes);
+      const hashed = cli(['hash', ...FAST_FLAGS, ...SALT_FLAGS, '--secret-file', file], 'pw');
+      assert.equal(hashed.status, status, hashed.stderr);
+      if (status === 0) {
+        assert.equal(hashed.stdout, `${argonite.hashSync('pw', { ...FAST, salt: SALT, secret: bytes })}\n`);
+        assert.equal(cli(['verify', hashed.stdout.trim(), '--secret-file', file], 'pw').status, 0);
+      } else {
+        assert.match(hashed.stderr, message);
+        // verify reads the secret the same way, before it looks at the password.
+        const verified = cli(['verify', phc, '--secret-file', file], 'pw');
+        assert.equal(verified.status, 2);
+        assert.match(verified.stderr, message);
+      }
+    });
+  }
+});
+
+test('hash and verify take the bytes of standard input as they are', async (t) => {
+  const inputs = [['latin1 "café"', Buffer.from('café', 'latin1')], ['bytes of no encoding', Buffer.from([0xff, 0xfe, 0x00, 0xc3, 0x28])],
+    ['UTF-8', Buffer.from('pé')]];
+  for (const [name, bytes] of inputs) {
+    await t.test(name, () => {
+      const hashed = cli(['hash', ...FAST_FLAGS, ...SALT_FLAGS], bytes);
+      assert.equal(hashed.status, 0, hashed.stderr);
+      assert.equal(hashed.stdout, `${argonite.hashSync(bytes, { ...FAST, salt: SALT })}\n`);
+      const phc = hashed.stdout.trim();
+      const verified = cli(['verify', phc], bytes);
+      assert.equal(verified.status, 0, verified.stderr);
+      assert.equal(cli(['verify', phc], Buffer.concat([bytes, Buffer.from('x')])).status, 1);
+    });
+  }
+});
+
+test('inspect', async (t) => {
+  const tools = require('argonite/tools');
+  const phc = argonite.hashSync('pw', { ...FAST, parallelism: 1, algorithm: 1 });
+  await t.test('prints the settings as JSON', () => {
+    const run = cli(['inspect', phc]);
+    assert.equal(run.status, 0, run.stderr);
+    assert.deepEqual(JSON.parse(run.stdout), tools.inspect(phc));
+    assert.equal(run.stderr, '');
+  });
+  const refused = [
+    ['a string that does not parse', ['$argon2id$nope'], /^argonite: Invalid hashed password: /],
+    ['a string longer than any PHC string', [`${phc}${'A'.repeat(400)}`], /longer than the longest PHC string/],
+    ['no string', [], /Usage: argonite inspect/],
+  ];
+  for (const [name, args, message] of refused) {
+    await t.test(`refuses ${name} with exit 2`, () => {
+      const run = cli(['inspect', ...args]);
+      assert.equal(run.status, 2);
+      assert.equal(run.stdout, '');
+      assert.match(run.stderr, message);
+    });
+  }
+});
+
+test('needs-rehash', async (t) => {
+  // The reference command's default output (argon2i, m=4096, t=3).
+  const weak = argonite.hashSync('pw', { algorithm: 1, memoryCost: 4096, timeCost: 3, salt: SALT });
+  const options = ({ algorithm = 2, version = 1, memoryCost, timeCost, parallelism = 1, outputLen = 32 }) =>
+    `${JSON.stringify({ algorithm, version, memoryCost, timeCost, parallelism, outputLen })}\n`;
+  const cases = [
+    ['the default policy', [], 0, 'algorithm argon2i, wanted argon2id\nmemoryCost 4096, wanted at least 19456\n' +
+      options({ memoryCost: 19456, timeCost: 3, algorithm: 2, version: 1 })],
+    ['a profile', ['--profile', 'rfc9106Low'], 0, 'algorithm argon2i, wanted argon2id\nmemoryCost 4096, wanted at least 65536\n' +
+      `parallelism 1, wanted 4\n${JSON.stringify({ algorithm: 2, version: 1, memoryCost: 65536, timeCost: 3, parallelism: 4, outputLen: 32 })}\n`],
+    ['a profile changed by a flag', ['--profile', 'rfc9106Low', '-p', '1', '-a', 'argon2i'], 0,
+      `memoryCost 4096, wanted at least 65536\n${JSON.stringify({ algorithm: 1, version: 1, memoryCost: 65536, timeCost: 3, parallelism: 1, outputLen: 32 })}\n`],
+    ['a salt length', ['-m', '4096', '-a', 'argon2i', '--salt-length', '32'], 0,
+      `salt of 16 bytes, wanted at least 32\n${options({ algorithm: 1, memoryCost: 4096, timeCost: 3 })}`],
+    ['a policy it meets', ['-m', '4096', '-t', '3', '-a', 'argon2i', '-p', '1', '-l', '32', '--argon2-version', '19'], 1, ''],
+    ['a policy below it in every field', ['-m', '8', '-t', '1', '-a', 'argon2i', '-l', '10', '--argon2-version', '16'], 1, ''],
+  ];
+  for (const [name, flags, status, stdout] of cases) {
+    await t.test(name, () => {
+      const run = cli(['needs-rehash', weak, ...flags]);
+      assert.equal(run.status, status, run.stderr);
+      assert.equal(run.stdout, stdout);
+      assert.equal(run.stderr, '');
+    });
+  }
+  const refused = [
+    ['a negative number', ['-m', '-1'], /argument is ambiguous|needs a whole number/],
+    ['a fractional number', ['-t', '1.5'], /--time-cost needs a whole number, got "1.5"/],
+    ['a number above 32 bits', ['-m', '4294967296'], /--memory-cost needs a whole number/],
+    ['an unknown profile', ['--profile', 'paranoid'], /unknown profile "paranoid"/],
+    ['a profile name every object has', ['--profile', '__proto__'], /unknown profile "__proto__"/],
+    ['an algorithm name every object has', ['-a', 'constructor'], /unknown algorithm "constructor"/],
+    ['a policy the library cannot hash with', ['-l', '65'], /policy\.outputLen must be at most 64/],
+  ];
+  for (const [name, flags, message] of refused) {
+    await t.test(`refuses ${name} with exit 2`, () => {
+      const run = cli(['needs-rehash', weak, ...flags]);
+      assert.equal(run.status, 2);
+      assert.equal(run.stdout, '');
+      assert.match(run.stderr, message);
+    });
+  }
+  await t.test('refuses a string that does not parse with exit 2', () => {
+    const run = cli(['needs-rehash', '$argon2id$nope']);
+    assert.equal(run.status, 2);
+    assert.match(run.stderr, /^argonite: Invalid hashed password: /);
+  });
+});
+
+test('profiles', async (t) => {
+  const { profiles } = require('argonite/tools');
+  await t.test('hash --profile, and flags over it', () => {
+    const runs = [[['--profile', 'rfc9106Low'], profiles.rfc9106Low],
+      [['--profile', 'default', '-m', '16', '-t', '1'], { ...profiles.default, memoryCost: 16, timeCost: 1 }]];
+    for (const [flags, options] of runs) {
+      const run = cli(['hash', ...flags, ...SALT_FLAGS], 'pw');
+      assert.equal(run.status, 0, run.stderr);
+      assert.equal(run.stdout, `${argonite.hashSync('pw', { ...options, salt: SALT })}\n`);
+    }
+  });
+  await t.test('an unknown profile', () => {
+    const run = cli(['hash', '--profile', 'toString'], 'pw');
+    assert.equal(run.status, 2);
+    assert.match(run.stderr, /unknown profile "toString"/);
+  });
+  const wasm = path.resolve(__dirname, '../../build/wasm/argonite.wasm');
+  await t.test('rfc9106High where 2 GiB cannot be had: the WebAssembly build', {
+    skip: !fs.existsSync(wasm) && 'no WebAssembly build: run node scripts/build-wasm.js',
+  }, () => {
+    const run = cli(['hash', '--profile', 'rfc9106High', ...SALT_FLAGS], 'pw', { ARGONITE_WASM: '1' });
+    assert.equal(run.status, 2);
+    assert.match(run.stderr, /^argonite: profile rfc9106High needs 2097152 KiB of block memory in one piece, more than this process can have .*: invalid parameter value: value to long \(GenericFailure\)\n$/);
+  });
+  await t.test('verify of an rfc9106High hash: above the default cap, and how to raise it', () => {
+    const high = argonite.hashSync('pw', { ...profiles.rfc9106Low, salt: SALT }).replace('m=65536,t=3,p=4', 'm=2097152,t=1,p=4');
+    const run = cli(['verify', high], 'pw');
+    assert.equal(run.status, 2);
+    assert.match(run.stderr, /memoryCost 2097152 is above maxMemoryCost 262144; --max-memory-cost raises the cap/);
+  });
 });
 
 test('verify exit statuses', async (t) => {
@@ -132,8 +291,22 @@ test('calibrate prints options and a progress line per measurement', () => {
   assert.equal(argonite.verifySync(argonite.hashSync('x', options), 'x'), true);
 });
 
+test('calibrate steps back from a memory cost that is too large here, and says so', () => {
+  // The library refuses block memory above 20000 KiB, as it does above a memory limit.
+  const fixture = path.join(__dirname, 'fixtures', 'refuse_memory.js');
+  const run = spawnSync(process.execPath, ['-r', fixture, bin, 'calibrate', '--target-ms', '300', '--max-memory-cost', '2097152',
+    '--samples', '1'], { encoding: 'utf8', env: { ...process.env, ARGONITE_TEST_REFUSE_ABOVE: '20000' }, timeout: 60000 });
+  assert.equal(run.status, 0, run.stderr);
+  const options = JSON.parse(run.stdout);
+  const [, refused, largest] = /^memory cost (\d+) is too large here \(memory cost is too large\); stepped back to (\d+), the largest that ran$/m
+    .exec(run.stderr) ?? [];
+  assert.ok(Number(refused) > 20000 && Number(largest) <= 20000, run.stderr);
+  assert.equal(options.memoryCost, Number(largest));
+  assert.ok(options.timeCost > 1, run.stdout);
+});
+
 test('help', async (t) => {
-  for (const command of ['hash', 'verify', 'calibrate', 'bench']) {
+  for (const command of ['hash', 'verify', 'inspect', 'needs-rehash', 'calibrate', 'bench']) {
     await t.test(command, () => {
       const run = cli([command, '--help']);
       assert.equal(run.status, 0);
@@ -143,7 +316,7 @@ test('help', async (t) => {
   await t.test('the commands', () => {
     const run = cli(['--help']);
     assert.equal(run.status, 0);
-    for (const command of ['hash', 'verify', 'calibrate', 'bench']) assert.match(run.stdout, new RegExp(`^  ${command} `, 'm'));
+    for (const command of ['hash', 'verify', 'inspect', 'needs-rehash', 'calibrate', 'bench']) assert.match(run.stdout, new RegExp(`^  ${command} `, 'm'));
     assert.match(run.stdout, /^ {2}--version /m);
   });
   await t.test('the secret flags', () => {
@@ -218,10 +391,17 @@ test('password from a terminal, not echoed', { skip: noScript }, async (t) => {
     assert.equal(status, 2);
     assert.match(out, /no password given/);
   });
-  await t.test('verify, with a backspace typed', async () => {
+  await t.test('verify, with a backspace typed: "match" on the terminal', async () => {
     const phc = argonite.hashSync('pw', FAST);
     const { status, out } = await inTerminal(['verify', phc], [['Password: ', 'px\x7fw\r']]);
     assert.equal(status, 0, out);
+    assert.match(out, /^match\r?$/m);
+  });
+  await t.test('verify of a wrong password: "no match" on the terminal', async () => {
+    const phc = argonite.hashSync('pw', FAST);
+    const { status, out } = await inTerminal(['verify', phc], [['Password: ', 'nope\r']]);
+    assert.equal(status, 1, out);
+    assert.match(out, /^no match\r?$/m);
   });
 });
 

@@ -339,7 +339,7 @@ describe('secret and salt', () => {
   });
 });
 
-describe('verify inputs must be UTF-8', () => {
+describe('verify: the stored string must be UTF-8, the password is its bytes', () => {
   const cases = [
     [[0xff], 'invalid utf-8 sequence of 1 bytes from index 0'],
     [[0xe2, 0x82], 'incomplete utf-8 byte sequence from index 0'],
@@ -352,15 +352,28 @@ describe('verify inputs must be UTF-8', () => {
     [[0x70, 0x77, 0xf0, 0x9f, 0x98], 'incomplete utf-8 byte sequence from index 2'],
     [[0xc3, 0xa9, 0x80], 'invalid utf-8 sequence of 1 bytes from index 2'],
   ];
-  const stored = hashSync('pw', { ...FAST, salt: SALT });
 
-  test('invalid password bytes fail with InvalidArg and the position of the fault', () => {
-    for (const [bytes, message] of cases) {
-      throwsError(() => verifySync(stored, Buffer.from(bytes)), 'InvalidArg', message);
+  test('password bytes that are not UTF-8 verify against their own hash, in both forms', async () => {
+    for (const [bytes] of cases) {
+      const password = Buffer.from(bytes);
+      const stored = hashSync(password, { ...FAST, salt: SALT });
+      const other = Buffer.from([...bytes, 0x00]);
+      assert.equal(verifySync(stored, password), true, `${password.toString('hex')}`);
+      assert.equal(verifySync(stored, new Uint8Array(password)), true);
+      assert.equal(verifySync(stored, other), false);
+      assert.equal(await argonite.verify(stored, password), true);
+      assert.equal(await argonite.verify(Buffer.from(stored), other), false);
     }
   });
 
-  test('invalid hashed bytes fail the same way', () => {
+  test('a password of bytes is not the string its bytes decode to', () => {
+    // Decoding 0xff as UTF-8 would give U+FFFD, whose UTF-8 is ef bf bd.
+    const stored = hashSync(Buffer.from([0x61, 0xff]), { ...FAST, salt: SALT });
+    assert.equal(verifySync(stored, Buffer.from([0x61, 0xff]).toString('utf8')), false);
+    assert.equal(verifySync(stored, Buffer.from([0x61, 0xef, 0xbf, 0xbd])), false);
+  });
+
+  test('invalid hashed bytes fail with InvalidArg and the position of the fault', () => {
     for (const [bytes, message] of cases) {
       throwsError(() => verifySync(Buffer.from(bytes), 'pw'), 'InvalidArg', message);
     }
@@ -369,11 +382,14 @@ describe('verify inputs must be UTF-8', () => {
       'invalid utf-8 sequence of 1 bytes from index 9');
   });
 
-  test('the password is checked first, and before the stored string is parsed', () => {
+  test('with both invalid, the fault of the stored string is reported, before any parsing', () => {
     throwsError(() => verifySync(Buffer.from([0xe2, 0x82]), Buffer.from([0x61, 0x61, 0xff])),
-      'InvalidArg', 'invalid utf-8 sequence of 1 bytes from index 2');
+      'InvalidArg', 'incomplete utf-8 byte sequence from index 0');
+    throwsError(() => verifySync(Buffer.from([0x24, 0xff]), Buffer.from([0xff]), { timeCost: 0 }),
+      'InvalidArg', 'invalid utf-8 sequence of 1 bytes from index 1');
+    // A password of bytes is never checked: the stored string's parse error comes next.
     throwsError(() => verifySync('', Buffer.from([0xff]), { timeCost: 0 }), 'InvalidArg',
-      'invalid utf-8 sequence of 1 bytes from index 0');
+      'Invalid hashed password: password hash string missing field');
   });
 
   test('valid multi-byte UTF-8 in a Uint8Array verifies like the string', () => {

@@ -25,7 +25,7 @@ describe('error objects', () => {
     ['PHC output length', () => hashSync('pw', { ...FAST, outputLen: 65 }), 'GenericFailure'],
     ['raw salt too short', () => hashRawSync('pw', { ...FAST, salt: Buffer.alloc(4) }),
       'GenericFailure'],
-    ['invalid UTF-8', () => verifySync('$argon2id', Buffer.from([0xff])), 'InvalidArg'],
+    ['stored string not UTF-8', () => verifySync(Buffer.from([0x24, 0xff]), 'pw'), 'InvalidArg'],
     ['unparsable stored string', () => verifySync('argon2id', 'pw'), 'InvalidArg'],
   ];
 

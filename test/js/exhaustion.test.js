@@ -1,5 +1,6 @@
 'use strict';
-// Memory that cannot be had: a clean Error (or, for verify, no match), and later calls work.
+// Memory that cannot be had: a clean Error in every form, verify's included (a right password
+// must never read as a wrong one), and later calls work.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { underWasm } = require('./helpers');
@@ -28,8 +29,8 @@ const refusedMemory = {
   hashRawMemory: tooLarge,
   hashSyncMemory: phcTooLong,
   hashMemory: phcTooLong,
-  verifySyncMemory: { value: false },
-  verifyMemory: { value: false },
+  verifySyncMemory: tooLarge,
+  verifyMemory: tooLarge,
   after: [true, true, 64],
 };
 
@@ -48,6 +49,21 @@ test('under an address-space limit, block memory and a 4 GiB output fail cleanly
     // 4 GiB of blocks: within RAM, beyond the 3 GiB the process may map.
     assert.deepEqual(runLimited('exhaustion.js', ['4194304'], 3 * 2 ** 20),
       { ...refusedMemory, hashRawSyncOutput: outputTooLong, hashRawOutput: outputTooLong });
+  });
+
+test('under an address-space limit, the right password of a large hash is an error, not false',
+  {
+    skip: underAsan ? 'the address sanitizer needs an unlimited address space'
+      : process.versions.bun ? 'Bun maps gigabytes less once a limit is set, so no limit can be sized from a run without one'
+        : underWasm('V8 reserves the whole shared memory and its guard regions up front, beyond the limit'),
+  }, () => {
+    const argonite = require('../..');
+    const memoryCost = 512 * 1024;
+    const stored = argonite.hashSync('right password', { memoryCost, timeCost: 1 });
+    // What this runtime maps once loaded and its thread pool started, plus less than the blocks.
+    const { mappedKiB } = runLimited('verify_limited.js', [stored, 'right password', 'probe'], 'unlimited');
+    const results = runLimited('verify_limited.js', [stored, 'right password'], mappedKiB + 384 * 1024);
+    assert.deepEqual(results, { verifySync: tooLarge, verify: tooLarge, after: [true, false] });
   });
 
 test('outputLen 4294967295 with the memory available gives 4 GiB of output',

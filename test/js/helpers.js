@@ -80,10 +80,19 @@ function missingBuild(kind) {
   return files.some((file) => fs.existsSync(path.join(root, file))) ? false : `no ${name}: run ${make}`;
 }
 
+// npm argon2, a peer, as an oracle: null with the reason where its binary does not load.
+function loadPeer() {
+  try {
+    return { peer: require('argon2'), skipWithoutPeer: false };
+  } catch (error) {
+    return { peer: null, skipWithoutPeer: `npm argon2 does not load here (${error.code ?? error.message})` };
+  }
+}
+
 const cliEncoded = (password, settings) => cli(password, settings, 'e');
 const cliRaw = (password, settings) => Buffer.from(cli(password, settings, 'r'), 'hex');
 
 module.exports = {
   argonite, FAST, SALT, b64, unb64, phcFields, throwsError,
-  skipWithoutCli, cliEncoded, cliRaw, underWasm, missingBuild,
+  skipWithoutCli, cliEncoded, cliRaw, underWasm, missingBuild, loadPeer,
 };

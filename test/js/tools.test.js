@@ -3,12 +3,13 @@
 // cost caps read the costs exactly as the engine does, rehash advice, calibration.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { argonite, FAST, SALT } = require('./helpers');
+const { argonite, FAST, SALT, b64, loadPeer } = require('./helpers');
+const { spawnSync } = require('node:child_process');
 const { performance } = require('node:perf_hooks');
 const { Worker } = require('node:worker_threads');
 const tools = require('argonite/tools');
 
-const { inspect, needsRehash, rehashReasons, checkLimits, verifyWithLimits, calibrate } = tools;
+const { inspect, needsRehash, rehashReasons, rehashOptions, checkLimits, verifyWithLimits, calibrate } = tools;
 
 const { hashSync, verifySync, Algorithm, Version } = argonite;
 const base = hashSync('pw', { ...FAST, salt: SALT });
@@ -27,8 +28,6 @@ const REFERENCE_V16 = '$argon2i$m=65536,t=2,p=1$c29tZXNhbHQ$9sTbSlTio3Biev89thdr
 const REFERENCE_V19 = '$argon2i$v=19$m=65536,t=2,p=1$c29tZXNhbHQ$wWKIMhR9lyDFvRz9YTZweHKfbftvj+qf+YFY4NeBbtA';
 const REFERENCE_INFO = { id: 'argon2i', algorithm: 1, memoryCost: 65536, timeCost: 2, parallelism: 1,
   saltLength: 8, hashLength: 32 };
-// The native verify reads an absent version as 16 once that change is in this build.
-const nativeAbsentIs16 = verifySync(REFERENCE_V16, 'password');
 
 test('inspect reads what verify uses', async (t) => {
   const v16 = hashSync('pw', { ...FAST, version: Version.V0x10, salt: SALT });
@@ -57,9 +56,7 @@ test('inspect reads what verify uses', async (t) => {
     assert.deepEqual(inspect(REFERENCE_V16), { ...REFERENCE_INFO, version: 0, versionNumber: 16 });
     assert.deepEqual(inspect(v16.replace('$v=16', '')), { ...INFO, version: 0, versionNumber: 16 });
   });
-  await t.test('no version field: native verify agrees', {
-    skip: !nativeAbsentIs16 && 'this build of the addon still reads an absent version as 19',
-  }, () => {
+  await t.test('no version field: verify agrees', () => {
     assert.equal(verifySync(REFERENCE_V16, 'password'), true);
     assert.equal(verifySync(v16.replace('$v=16', ''), 'pw'), true);
     assert.equal(verifySync(base.replace('$v=19', ''), 'pw'), false);
@@ -94,42 +91,102 @@ test('inspect reads what verify uses', async (t) => {
   }
 });
 
-test('needsRehash', async (t) => {
+// Peers' answers for the same stored string and policy, as oracles where the stored hash is
+// weaker (they advise a rehash on any difference). Each compares only some fields: argon2-cffi
+// all of them, PHP the algorithm (argon2i and argon2id) and the costs, npm argon2 the version
+// and the costs.
+const PEER_FIELDS = {
+  'argon2-cffi': ['algorithm', 'version', 'memoryCost', 'timeCost', 'parallelism', 'hash', 'salt'],
+  php: ['algorithm', 'memoryCost', 'timeCost', 'parallelism'],
+  'npm argon2': ['version', 'memoryCost', 'timeCost', 'parallelism'],
+};
+const PYTHON = ['/usr/bin/python3', 'python3'].find((cmd) => spawnSync(cmd, ['-c', 'import argon2']).status === 0);
+const PHP = spawnSync('php', ['-r', 'exit(defined("PASSWORD_ARGON2ID") ? 0 : 1);']).status === 0;
+const { peer: npmArgon2, skipWithoutPeer } = loadPeer();
+const PEER_SKIP = {
+  'argon2-cffi': !PYTHON && 'argon2-cffi is not installed (Debian: python3-argon2)',
+  php: !PHP && 'PHP with Argon2 is not installed (Debian: php-cli)',
+  'npm argon2': skipWithoutPeer,
+};
+const CFFI = `
+import json, sys
+from argon2 import PasswordHasher, Type
+for line in sys.stdin:
+    h, p = json.loads(line)
+    ph = PasswordHasher(time_cost=p['t'], memory_cost=p['m'], parallelism=p['p'], hash_len=p['l'],
+                        salt_len=p['s'], type=[Type.D, Type.I, Type.ID][p['a']])
+    print(json.dumps(ph.check_needs_rehash(h)))
+`;
+const PHP_SCRIPT = `
+while (($line = fgets(STDIN)) !== false) {
+  [$h, $p] = json_decode($line, true);
+  $algo = $p['a'] === 1 ? PASSWORD_ARGON2I : PASSWORD_ARGON2ID;
+  echo json_encode(password_needs_rehash($h, $algo, ['memory_cost' => $p['m'], 'time_cost' => $p['t'], 'threads' => $p['p']])), "\\n";
+}`;
+// The peers' answers for [hash, policy] pairs, in order.
+function peerAnswers(peer, queries) {
+  const settings = queries.map(([phc, policy = {}]) => [phc, {
+    a: policy.algorithm ?? 2, m: policy.memoryCost ?? 19456, t: policy.timeCost ?? 2,
+    p: policy.parallelism ?? Number(/p=(\d+)/.exec(phc)[1]), l: policy.outputLen ?? 32, s: policy.saltLength ?? 16,
+    v: [16, 19][policy.version ?? 1],
+  }]);
+  if (peer === 'npm argon2') {
+    return settings.map(([phc, p]) => npmArgon2.needsRehash(phc, { memoryCost: p.m, timeCost: p.t, parallelism: p.p, version: p.v }));
+  }
+  const [command, args] = peer === 'php' ? ['php', ['-r', PHP_SCRIPT]] : [PYTHON, ['-c', CFFI]];
+  const run = spawnSync(command, args, { input: settings.map((q) => JSON.stringify(q)).join('\n'), encoding: 'utf8' });
+  assert.equal(run.status, 0, run.stderr);
+  return run.stdout.trim().split('\n').map((line) => JSON.parse(line));
+}
+
+// A stored string with these settings; its hash bytes matter to no rehash advice.
+function synthetic({ algorithm = 2, version = 1, memoryCost = 19456, timeCost = 2, parallelism = 1,
+  saltLength = 16, hashLength = 32 }) {
+  const v = version === null ? '' : `$v=${[16, 19][version]}`;
+  return `$${['argon2d', 'argon2i', 'argon2id'][algorithm]}${v}$m=${memoryCost},t=${timeCost},p=${parallelism}` +
+    `$${b64(Buffer.alloc(saltLength, 0x73))}$${b64(Buffer.alloc(hashLength, 0x68))}`;
+}
+
+test('rehash advice', async (t) => {
   const stored = (options) => hashSync('pw', { salt: SALT, ...options });
-  // npm argon2's defaults and this module's.
-  const npmArgon2 = stored({ memoryCost: 65536, timeCost: 3, parallelism: 4 });
+  // What the reference command writes by default (echo -n pw | argon2 somesaltsomesalt -e).
+  const referenceDefault = stored({ algorithm: Algorithm.Argon2i, memoryCost: 4096, timeCost: 3,
+    salt: Buffer.from('somesaltsomesalt') });
+  const npmDefaults = synthetic({ memoryCost: 65536, timeCost: 3, parallelism: 4 });
   const ours = stored({});
   const ARGONITE = { memoryCost: 19456, timeCost: 2, parallelism: 1 };
   const NPM = { memoryCost: 65536, timeCost: 3, parallelism: 4 };
   const LEGACY_POLICY = { memoryCost: 16, timeCost: 1, algorithm: 1, version: 0, outputLen: 10, saltLength: 8 };
   const cases = [
-    ['npm argon2 defaults against the default policy', npmArgon2, undefined, []],
-    ['npm argon2 defaults against argonite defaults named', npmArgon2, ARGONITE, []],
+    ['the reference command\'s default output', referenceDefault, undefined,
+      ['algorithm argon2i, wanted argon2id', 'memoryCost 4096, wanted at least 19456']],
+    ['the same with version 16', referenceDefault.replace('v=19', 'v=16'), undefined,
+      ['algorithm argon2i, wanted argon2id', 'version 16, wanted 19', 'memoryCost 4096, wanted at least 19456']],
+    ['argon2d with more passes than the policy', synthetic({ algorithm: 0, timeCost: 3 }), undefined,
+      ['algorithm argon2d, wanted argon2id']],
+    ['npm argon2 defaults against the default policy', npmDefaults, undefined, []],
+    ['npm argon2 defaults against argonite defaults named', npmDefaults, ARGONITE, ['parallelism 4, wanted 1']],
     ['argonite defaults against npm argon2 defaults', ours, NPM,
       ['memoryCost 19456, wanted at least 65536', 'timeCost 2, wanted at least 3', 'parallelism 1, wanted 4']],
     ['argonite defaults against the default policy', ours, {}, []],
-    ['less memory and fewer passes', base, {},
-      ['memoryCost 8, wanted at least 19456', 'timeCost 1, wanted at least 2']],
+    ['less memory and fewer passes', base, {}, ['memoryCost 8, wanted at least 19456', 'timeCost 1, wanted at least 2']],
     ['a policy it meets', base, { memoryCost: 8, timeCost: 1 }, []],
-    ['lanes alone, not named', legacy, { ...LEGACY_POLICY, parallelism: undefined }, []],
-    ['lanes named and different', legacy, { ...LEGACY_POLICY, parallelism: 1 }, ['parallelism 2, wanted 1']],
-    ['another variant', base, { ...FAST, algorithm: Algorithm.Argon2i }, ['algorithm argon2id, wanted argon2i']],
-    ['an older version', stored({ ...FAST, version: Version.V0x10 }), FAST, ['version 16, wanted 19']],
-    ['a shorter hash and salt', stored({ ...FAST, outputLen: 16, salt: SALT.subarray(0, 8) }), FAST,
+    ['more memory but fewer passes', synthetic({ memoryCost: 65536, timeCost: 1 }), {}, ['timeCost 1, wanted at least 2']],
+    ['more passes but less memory', synthetic({ memoryCost: 8192, timeCost: 4 }), {}, ['memoryCost 8192, wanted at least 19456']],
+    ['another variant with more memory and passes', synthetic({ ...NPM, algorithm: 1 }), {}, ['algorithm argon2i, wanted argon2id']],
+    ['version 19 against a policy of 16', base, { ...FAST, version: Version.V0x10 }, []],
+    ['a longer hash, but too few passes', synthetic({ ...FAST, hashLength: 64 }), { memoryCost: 8, timeCost: 2 },
+      ['timeCost 1, wanted at least 2']],
+    ['a longer salt, but too little memory', synthetic({ ...FAST, saltLength: 32 }), { memoryCost: 16, timeCost: 1 },
+      ['memoryCost 8, wanted at least 16']],
+    ['a shorter hash and salt', synthetic({ ...FAST, hashLength: 16, saltLength: 8 }), FAST,
       ['hash of 16 bytes, wanted at least 32', 'salt of 8 bytes, wanted at least 16']],
+    ['lanes alone, not named', legacy, LEGACY_POLICY, []],
+    ['lanes named and different', legacy, { ...LEGACY_POLICY, parallelism: 1 }, ['parallelism 2, wanted 1']],
     ['everything short, lanes named', legacy, { memoryCost: 16, timeCost: 1, parallelism: 1 }, ['algorithm argon2i, wanted argon2id',
       'version 16, wanted 19', 'parallelism 2, wanted 1', 'hash of 10 bytes, wanted at least 32',
       'salt of 8 bytes, wanted at least 16']],
-    ['an older version allowed', legacy, LEGACY_POLICY, []],
-    // A rehash with the policy would lower a cost of the stored string: never advised.
-    ['more memory but fewer passes than the policy', stored({ memoryCost: 65536, timeCost: 1 }), {}, []],
-    ['more passes but less memory than the policy', stored({ memoryCost: 8192, timeCost: 4 }), {}, []],
-    ['another variant, but the policy has less memory', stored({ ...NPM, algorithm: Algorithm.Argon2i }), {}, []],
-    ['version 19 against a policy of 16', base, { ...FAST, version: Version.V0x10 }, []],
-    ['a longer hash than the policy wants, and too few passes', stored({ ...FAST, outputLen: 64 }),
-      { memoryCost: 8, timeCost: 2 }, []],
-    ['a longer salt than the policy wants, and too little memory', stored({ ...FAST, salt: Buffer.alloc(32, 1) }),
-      { memoryCost: 16, timeCost: 1 }, []],
+    ['no version field (16), policy 19', synthetic({ version: null }), undefined, ['version 16, wanted 19']],
   ];
   for (const [name, phc, policy, reasons] of cases) {
     await t.test(name, () => {
@@ -137,24 +194,282 @@ test('needsRehash', async (t) => {
       assert.equal(needsRehash(phc, policy), reasons.length > 0);
     });
   }
-  await t.test('a rehash it advises never lowers a cost', () => {
-    for (const [, phc, policy, reasons] of cases) {
-      if (!reasons.length) continue;
+
+  for (const [peer, fields] of Object.entries(PEER_FIELDS)) {
+    await t.test(`${peer} advises a rehash of each weaker one, and of no identical one`, { skip: PEER_SKIP[peer] }, () => {
+      const weaker = cases.filter(([, , , reasons]) => reasons.some((r) => fields.includes(r.split(' ')[0])))
+        .filter(([, , policy]) => peer !== 'php' || (policy?.algorithm ?? 2) !== 0);
+      const identical = [[ours, {}], [npmDefaults, NPM], [base, { ...FAST, parallelism: 1 }]];
+      assert.ok(weaker.length >= 10);
+      const answers = peerAnswers(peer, [...weaker.map(([, phc, policy]) => [phc, policy]), ...identical]);
+      assert.deepEqual(answers.slice(0, weaker.length).map((a, i) => `${weaker[i][0]}: ${a}`),
+        weaker.map(([name]) => `${name}: true`));
+      assert.deepEqual(answers.slice(weaker.length), identical.map(() => false));
+      for (const [phc, policy] of identical) assert.equal(needsRehash(phc, policy), false);
+    });
+  }
+
+  await t.test('rehashOptions: the larger of each cost, the policy\'s algorithm, the newer version', () => {
+    const options = [
+      [referenceDefault, undefined, { algorithm: 2, version: 1, memoryCost: 19456, timeCost: 3, parallelism: 1, outputLen: 32 }],
+      [synthetic({ memoryCost: 65536, timeCost: 1, hashLength: 64, parallelism: 4 }), {},
+        { algorithm: 2, version: 1, memoryCost: 65536, timeCost: 2, parallelism: 4, outputLen: 64 }],
+      [legacy, { parallelism: 1, algorithm: 0 }, { algorithm: 0, version: 1, memoryCost: 19456, timeCost: 2, parallelism: 1, outputLen: 32 }],
+      [base, { ...FAST, version: Version.V0x10, outputLen: 10 },
+        { algorithm: 2, version: 1, memoryCost: 8, timeCost: 1, parallelism: 1, outputLen: 32 }],
+    ];
+    for (const [phc, policy, expected] of options) assert.deepEqual(rehashOptions(phc, policy), expected);
+  });
+
+  await t.test('a rehash it advises lowers nothing and is not advised again', () => {
+    for (const [name, phc, policy, reasons] of cases) {
+      if (!reasons.length || inspect(phc).memoryCost > 65536) continue;
       const before = inspect(phc);
-      const after = inspect(hashSync('pw', { ...policy }));
-      for (const key of ['memoryCost', 'timeCost', 'hashLength', 'saltLength', 'versionNumber']) {
-        assert.ok(after[key] >= before[key], `${key} ${before[key]} -> ${after[key]}`);
+      const again = hashSync('pw', rehashOptions(phc, policy));
+      const after = inspect(again);
+      for (const key of ['memoryCost', 'timeCost', 'hashLength', 'versionNumber']) {
+        assert.ok(after[key] >= before[key], `${name}: ${key} ${before[key]} -> ${after[key]}`);
       }
+      assert.deepEqual(rehashReasons(again, policy), [], name);
     }
   });
-  await t.test('a policy value that is not a whole number', () => {
-    for (const fn of [needsRehash, rehashReasons]) {
-      assert.throws(() => fn(base, { memoryCost: '19456' }), { code: 'InvalidArg', message: /policy\.memoryCost/ });
+
+  await t.test('policy values the library would wrap or cannot use', () => {
+    const refused = [
+      [{ memoryCost: '19456' }, /policy\.memoryCost must be a whole number/],
+      [{ timeCost: -1 }, /policy\.timeCost must be a whole number from 0 to 4294967295/],
+      [{ timeCost: 1.5 }, /policy\.timeCost/],
+      [{ memoryCost: 2 ** 32 }, /policy\.memoryCost/],
+      [{ algorithm: 3 }, /policy\.algorithm must be an Algorithm/],
+      [{ version: 2 }, /policy\.version must be a Version/],
+      [{ outputLen: 65 }, /policy\.outputLen must be at most 64/],
+      [{ parallelism: 0 }, /policy\.parallelism must be from 1 to 16777215/],
+      [{ parallelism: 4, memoryCost: 16 }, /policy\.memoryCost must be at least 8 × policy\.parallelism/],
+    ];
+    for (const fn of [needsRehash, rehashReasons, rehashOptions]) {
+      for (const [policy, message] of refused) assert.throws(() => fn(base, policy), { code: 'InvalidArg', message }, fn.name);
     }
   });
   await t.test('a string that does not parse', () => {
-    assert.throws(() => needsRehash('$argon2id$nope'), { code: 'InvalidArg', message: /^Invalid hashed password: / });
+    for (const fn of [needsRehash, rehashReasons, rehashOptions]) {
+      assert.throws(() => fn('$argon2id$nope'), { code: 'InvalidArg', message: /^Invalid hashed password: / });
+    }
   });
+});
+
+// Random choices from a fixed seed: a failure names its case, and the next run finds it again.
+function seeded(seed) {
+  const random = () => {
+    seed = (seed + 0x6d2b79f5) | 0;
+    let x = Math.imul(seed ^ (seed >>> 15), 1 | seed);
+    x = (x + Math.imul(x ^ (x >>> 7), 61 | x)) ^ x;
+    return ((x ^ (x >>> 14)) >>> 0) / 2 ** 32;
+  };
+  const pick = (list) => list[Math.floor(random() * list.length)];
+  return { random, pick, some: (value) => (random() < 0.5 ? undefined : value) };
+}
+
+test('rehash advice over generated strings and policies', () => {
+  const { pick, some } = seeded(0x2545f491);
+  const SAME = ['algorithm', 'version', 'memoryCost', 'timeCost', 'parallelism'];
+  for (let i = 0; i < 3000; i++) {
+    const parallelism = pick([1, 1, 2, 4, 8]);
+    const settings = { algorithm: pick([0, 1, 2]), version: pick([0, 1, null]), parallelism,
+      memoryCost: 8 * parallelism + pick([0, 1, 100, 19456, 65536]), timeCost: pick([1, 2, 3, 10]),
+      saltLength: pick([8, 12, 16, 32]), hashLength: pick([10, 16, 32, 64]) };
+    const phc = synthetic(settings);
+    const lanes = some(pick([1, 2, 4]));
+    const policy = { algorithm: some(pick([0, 1, 2])), version: some(pick([0, 1])), parallelism: lanes,
+      memoryCost: some(8 * (lanes ?? 1) + pick([0, 1, 100, 19456, 65536])), timeCost: some(pick([1, 2, 3, 10])),
+      outputLen: some(pick([10, 16, 32, 64])), saltLength: some(pick([8, 16, 32])) };
+    const info = inspect(phc);
+    const options = rehashOptions(phc, policy);
+    const label = `${phc} ${JSON.stringify(policy)} -> ${JSON.stringify(options)}`;
+    assert.ok(options.memoryCost >= info.memoryCost && options.timeCost >= info.timeCost &&
+      options.outputLen >= info.hashLength && options.version >= info.version, label);
+    assert.ok(!('salt' in options), label);
+    const changes = SAME.some((key) => options[key] !== info[key]) || options.outputLen !== info.hashLength;
+    assert.equal(needsRehash(phc, policy), changes || info.saltLength < (policy.saltLength ?? 16), label);
+    // A hash made with the options (and a fresh 16-byte salt) is not advised again.
+    const rehashed = synthetic({ ...options, hashLength: options.outputLen, saltLength: 16 });
+    assert.equal(needsRehash(rehashed, policy), (policy.saltLength ?? 16) > 16, `${label}: again`);
+  }
+});
+
+test('profiles', async (t) => {
+  const { profiles } = tools;
+  await t.test('RFC 9106\'s two recommendations and the default of hash', () => {
+    const id = { algorithm: Algorithm.Argon2id, version: Version.V0x13, outputLen: 32 };
+    // What hash uses without options, read back from a string it writes.
+    const { algorithm, version, memoryCost, timeCost, parallelism, hashLength } = inspect(hashSync('pw'));
+    assert.deepEqual({ ...profiles }, {
+      rfc9106High: { ...id, memoryCost: 2 << 20, timeCost: 1, parallelism: 4 },
+      rfc9106Low: { ...id, memoryCost: 64 << 10, timeCost: 3, parallelism: 4 },
+      default: { algorithm, version, memoryCost, timeCost, parallelism, outputLen: hashLength },
+    });
+    assert.ok(Object.isFrozen(profiles) && Object.values(profiles).every(Object.isFrozen));
+  });
+  await t.test('as options and as a policy', () => {
+    const low = hashSync('pw', profiles.rfc9106Low);
+    assert.equal(verifySync(low, 'pw'), true);
+    assert.equal(needsRehash(low, profiles.rfc9106Low), false);
+    assert.deepEqual(rehashReasons(hashSync('pw', profiles.default), profiles.rfc9106Low),
+      ['memoryCost 19456, wanted at least 65536', 'timeCost 2, wanted at least 3', 'parallelism 1, wanted 4']);
+    // The low profile is stronger than the default in memory and passes, but has other lanes.
+    assert.deepEqual(rehashReasons(low, profiles.default), ['parallelism 4, wanted 1']);
+    assert.deepEqual(rehashReasons(low), []);
+  });
+  await t.test('rfc9106High is above verifyWithLimits\' default memory cap', async () => {
+    const high = withParams('m=2097152,t=1,p=4');
+    assert.deepEqual(rehashReasons(high, profiles.rfc9106High), []);
+    await assert.rejects(verifyWithLimits(high, 'pw'), { limit: 'maxMemoryCost', message: /memoryCost 2097152 is above maxMemoryCost 262144/ });
+  });
+  await t.test('rfc9106High cannot be had in the WebAssembly build', {
+    skip: process.env.ARGONITE_WASM !== '1' && 'the native build of a 64-bit process can have 2 GiB (and would take it)',
+  }, async () => {
+    await assert.rejects(argonite.hash('pw', profiles.rfc9106High), { code: 'GenericFailure' });
+    await assert.rejects(argonite.hashRaw('pw', profiles.rfc9106High), { code: 'GenericFailure', message: 'memory cost is too large' });
+  });
+});
+
+test('numbers the library would wrap are refused', async () => {
+  for (const value of [-1, 1.5, 2 ** 32, NaN, '8']) {
+    assert.throws(() => checkLimits(base, { maxMemoryCost: value }), { code: 'InvalidArg', message: /^limits\.maxMemoryCost must be a whole number/ });
+    await assert.rejects(verifyWithLimits(base, 'pw', { maxTimeCost: value }), { code: 'InvalidArg', message: /^limits\.maxTimeCost/ });
+    await assert.rejects(calibrate({ parallelism: value }), { code: 'InvalidArg', message: /^options\.parallelism/ });
+    await assert.rejects(calibrate({ samples: value }), { code: 'InvalidArg', message: /^options\.samples/ });
+    await assert.rejects(calibrate({ maxMemoryCost: value }), { code: 'InvalidArg', message: /^options\.maxMemoryCost/ });
+  }
+});
+
+test('inspect refuses exactly the strings verify can never accept', () => {
+  // Strings built from fields that are valid, near-valid or hostile. The hash field is the
+  // hash of "pw" under the settings the builder meant (random bytes where the library cannot
+  // hash them), so verify matches every string the builder calls computable, and would match
+  // one it calls not computable if the engine computed it after all.
+  const { random, pick } = seeded(0x1b873593);
+  const { hashRawSync } = argonite;
+  const b64Of = (n) => b64(Buffer.from(Array.from({ length: n }, () => Math.floor(random() * 256))));
+  const ID = { good: [['argon2d', 0], ['argon2i', 1], ['argon2id', 2]],
+    bad: ['argon2x', 'argon2', 'a', `argon2id-${'x'.repeat(23)}`, 'ARGON2ID', '', 'x'.repeat(33), 'argon2_id', 'argon2id\u00e9'] };
+  const VERSION = { good: [[null, 0], ['v=16', 0], ['v=19', 1]],
+    bad: ['v=18', 'v=0', 'v=4294967295', 'v=', 'v=019', 'v=4294967296', 'v=1a', `v=${'1'.repeat(65)}`, 'v=16$v=16'] };
+  const BAD_PAIRS = ['x=1', 'm=7', 'p=0', 't=0', 'm=08', 'm=4294967296', 'm=1a', 'm=', 'p=16777216', 'keyid=A',
+    `keyid=${b64(Buffer.alloc(9))}`, `data=${b64(Buffer.alloc(33))}`, 'data=A', 'M=8', 'm=8!', 'm=1=2', 'm', '', `y=${'a'.repeat(65)}`];
+  const cases = [];
+  for (let i = 0; i < 1500; i++) {
+    let computable = true;
+    const choose = (field) => {
+      if (random() < 0.9) return pick(field.good);
+      computable = false;
+      return [pick(field.bad), 2];
+    };
+    const [id, algorithm] = choose(ID);
+    const [version, versionEnum] = choose(VERSION);
+    // The settings meant: the last m, t and p count; absent ones are the defaults (m rarely
+    // absent, for the time it costs).
+    const parallelism = pick([1, 1, 2, 4]);
+    const memoryCost = random() < 0.03 ? null : 8 * parallelism + pick([0, 1, 24, 1000]);
+    const timeCost = pick([null, 1, 2, 3]);
+    const pairs = [];
+    if (memoryCost !== null) pairs.push(`m=${memoryCost}`);
+    if (timeCost !== null) pairs.push(`t=${timeCost}`);
+    if (random() < 0.8) pairs.push(`p=${parallelism}`);
+    const lanes = pairs.some((pair) => pair.startsWith('p=')) ? parallelism : 1;
+    if (memoryCost !== null && memoryCost < 8 * lanes) computable = false;
+    pairs.sort(() => random() - 0.5);
+    // A decoy before a pair of the same name, which the later one overrides.
+    const decoy = pick(['m=4096', 't=9', 'p=3', 'm=4294967295']);
+    if (random() < 0.2 && pairs.some((pair) => pair[0] === decoy[0])) pairs.unshift(decoy);
+    if (random() < 0.2) pairs.push(`keyid=${b64Of(pick([1, 4, 8]))}`);
+    // Last, so that no later pair of its name overrides it.
+    if (random() < 0.1) {
+      pairs.push(pick(BAD_PAIRS));
+      computable = false;
+    }
+    const params = pairs.join(',');
+    const saltLength = pick([8, 12, 16, 32, 48]);
+    let saltBytes = Buffer.from(Array.from({ length: saltLength }, () => Math.floor(random() * 256)));
+    let salt = b64(saltBytes);
+    if (random() < 0.08) {
+      computable = false;
+      salt = pick([b64(saltBytes.subarray(0, pick([3, 4, 5, 7]))), `${salt.slice(0, -1)}.`, `-${salt.slice(1)}`, 'abc',
+        'A'.repeat(65), `${salt}=`, null]);
+      saltBytes = null;
+    }
+    const hashLength = pick([10, 16, 32, 64]);
+    let hash;
+    try {
+      hash = b64(hashRawSync('pw', { algorithm, version: versionEnum, memoryCost: memoryCost ?? 19456,
+        timeCost: timeCost ?? 2, parallelism: lanes, outputLen: hashLength, salt: saltBytes }));
+    } catch {
+      hash = b64Of(hashLength);
+    }
+    // Another hash of the same length: the settings are computable, the password is wrong.
+    const wrong = random() < 0.05;
+    if (wrong) hash = b64Of(hashLength);
+    else if (random() < 0.06) {
+      computable = false;
+      hash = pick([`${hash}=`, b64Of(9), b64Of(65), '', null, `${hash}$`, `${hash.slice(0, -1)}.`]);
+    }
+    // No pairs: the field is left out, or left empty (which the engine reads as a salt).
+    const emptyParams = params === '' && random() < 0.3;
+    if (emptyParams) computable = false;
+    const fields = ['', id, version, emptyParams || params !== '' ? params : null, salt, hash].filter((field) => field !== null);
+    const settings = computable && { algorithm, version: versionEnum, memoryCost: memoryCost ?? 19456,
+      timeCost: timeCost ?? 2, parallelism: lanes, saltLength, hashLength };
+    cases.push({ phc: fields.join('$'), computable, settings, wrong });
+  }
+  // Hostile: random text over the format's own characters and a few others, huge costs
+  // (which verify refuses as memory it cannot have), and byte strings that are not UTF-8.
+  const CHARS = 'ab9-$=,.+/AZ\u00e9\ud800\u0000 ';
+  for (let i = 0; i < 300; i++) {
+    const length = pick([1, 5, 20, 60, 120, 326, 327, 1000]);
+    cases.push({ phc: `${random() < 0.7 ? '$' : ''}${Array.from({ length }, () => pick([...CHARS])).join('')}` });
+  }
+  for (const m of ['4294967295', '2147483648']) cases.push({ phc: withParams(`m=${m},t=1,p=1`), huge: true });
+  cases.push({ phc: Buffer.from([0x24, 0x61, 0xff, 0x24]) }, { phc: Buffer.concat([Buffer.from(base), Buffer.from([0xc3])]) });
+
+  const tally = { match: 0, false: 0, parse: 0, memory: 0 };
+  for (const [index, { phc, computable, settings, wrong, huge }] of cases.entries()) {
+    const hashed = typeof phc === 'string' && index % 3 === 0 ? Buffer.from(phc) : phc;
+    const label = `case ${index}: ${JSON.stringify(String(phc).slice(0, 200))}`;
+    let outcome;
+    try {
+      outcome = verifySync(hashed, 'pw') ? 'match' : 'false';
+    } catch (error) {
+      if (error.code === 'GenericFailure' && /^memory cost is too large$|value to long$/.test(error.message)) outcome = 'memory';
+      else if (error.code === 'InvalidArg') outcome = 'parse';
+      else throw error;
+    }
+    tally[outcome]++;
+    let info = null;
+    try {
+      info = inspect(hashed);
+    } catch (error) {
+      assert.equal(error.code, 'InvalidArg', label);
+      assert.match(error.message, /^Invalid hashed password: /, label);
+    }
+    if (computable !== undefined) assert.equal(outcome === 'match', computable && !wrong, `${label}: ${outcome}`);
+    if (huge) assert.equal(outcome, 'memory', label);
+    if (outcome === 'parse' || (outcome === 'false' && computable === false)) {
+      assert.equal(info, null, `${label}: verify ${outcome}, inspect ${JSON.stringify(info)}`);
+    } else if (settings) {
+      assert.deepEqual(info && { ...info, id: undefined, versionNumber: undefined }, { ...settings, id: undefined,
+        versionNumber: undefined }, label);
+    } else if (outcome === 'memory') {
+      assert.notEqual(info, null, label);
+    } else if (info) {
+      // Hostile and accepted: the settings inspect reads must be ones verify computes.
+      const text = String(phc);
+      const fieldsOf = text.split('$');
+      const saltBytes = Buffer.from(fieldsOf.at(-2), 'base64');
+      const right = b64(hashRawSync('pw', { ...info, outputLen: info.hashLength, salt: saltBytes }));
+      assert.equal(verifySync(`${fieldsOf.slice(0, -1).join('$')}$${right}`, 'pw'), true, label);
+    }
+  }
+  // The mix reached every outcome.
+  for (const [outcome, count] of Object.entries(tally)) assert.ok(count >= 2, `${outcome}: ${JSON.stringify(tally)}`);
 });
 
 test('the defaults of a stored string are those of hash', () => {
@@ -198,6 +513,63 @@ test('cost caps', async (t) => {
       assert.equal(spy.mock.callCount(), 1);
       assert.deepEqual(spy.mock.calls[0].arguments, [phc, 'pw', { secret: undefined }, signal]);
     });
+  }
+});
+
+test('a stored string longer than any PHC string is refused by its length alone', async (t) => {
+  // 326 characters that the engine parses: identifier, version, parameter string, salt and hash
+  // at their longest (an unknown identifier, so verify answers false).
+  const longest = `$${'a'.repeat(32)}$v=4294967295$x=${'a'.repeat(64)},y=${'b'.repeat(58)}$${'s'.repeat(64)}$${'A'.repeat(86)}`;
+  assert.equal(longest.length, 326);
+  assert.equal(verifySync(longest, 'pw'), false);
+  const tooLong = { code: 'InvalidArg', message: /^Invalid hashed password: longer than the longest PHC string/ };
+  assert.throws(() => inspect(longest), { message: /^Invalid hashed password: (?!longer)/ });
+  assert.throws(() => inspect(`${longest}A`), tooLong);
+  assert.throws(() => verifySync(`${longest}A`, 'pw'), { code: 'InvalidArg' });
+
+  // Shapes that cost the most to split: many fields, many parameters, one huge salt.
+  const size = 8 << 20;
+  const shapes = {
+    fields: '$'.repeat(size),
+    parameters: `$argon2id$v=19$${'m=1,'.repeat(size / 4)}$${salt}$${digest}`,
+    salt: `$argon2id$v=19$m=8,t=1,p=1$${'A'.repeat(size)}$${digest}`,
+  };
+  const calls = {
+    inspect: (h) => inspect(h),
+    checkLimits: (h) => checkLimits(h),
+    rehashReasons: (h) => rehashReasons(h),
+    verifyWithLimits: (h) => verifyWithLimits(h, 'pw'),
+  };
+  const ms = (fn) => {
+    const start = performance.now();
+    fn();
+    return performance.now() - start;
+  };
+  for (const [shape, string] of Object.entries(shapes)) {
+    for (const hashed of [string, Buffer.from(string)]) {
+      const form = typeof hashed === 'string' ? 'string' : 'bytes';
+      await t.test(`${shape}, as ${form}`, async () => {
+        // The control reads every byte once, the least that any look at the content costs.
+        const control = Math.min(...[0, 1, 2].map(() => ms(() => hashed.indexOf(form === 'string' ? '\0' : 0))));
+        for (const [name, call] of Object.entries(calls)) {
+          const errors = [];
+          const took = Math.min(...[0, 1, 2, 3, 4].map(() => ms(() => {
+            for (let i = 0; i < 10; i++) {
+              try {
+                const promise = call(hashed);
+                promise?.catch((error) => errors.push(error));
+              } catch (error) {
+                errors.push(error);
+              }
+            }
+          })));
+          await new Promise(setImmediate);
+          assert.equal(errors.length, 50, name);
+          for (const error of errors) assert.match(error.message, tooLong.message, name);
+          assert.ok(took < control, `${name}: 10 calls took ${took.toFixed(3)} ms, one scan ${control.toFixed(3)} ms`);
+        }
+      });
+    }
   }
 });
 
@@ -291,6 +663,42 @@ test('calibrate', async (t) => {
     assert.equal(options.parallelism, 2);
     assert.ok(options.memoryCost > 4096 && options.memoryCost < 1 << 18, `memoryCost ${options.memoryCost}`);
     assert.equal(verifySync(hashSync('x', options), 'x'), true);
+  });
+
+  await t.test('steps back from memory the library refuses to the largest that ran, and says so', async (t2) => {
+    // As the library refuses block memory above a memory limit: at once, before any work.
+    const hashRaw = argonite.hashRaw;
+    const asked = [];
+    t2.mock.method(argonite, 'hashRaw', async (password, options) => {
+      asked.push(options.memoryCost);
+      if (options.memoryCost > 20000) throw Object.assign(new Error('memory cost is too large'), { code: 'GenericFailure' });
+      return hashRaw(password, options);
+    });
+    let first = Infinity;
+    for (let i = 0; i < 3; i++) {
+      const start = performance.now();
+      await hashRaw('x', { memoryCost: 4096, timeCost: 1 });
+      first = Math.min(first, performance.now() - start);
+    }
+    // Enough to want 16 times the first step's memory, and passes on top.
+    const steps = [];
+    const result = await calibrate({ targetMs: Math.max(60, 60 * first), maxMemoryCost: 1 << 21, samples: 3,
+      onProgress: (step) => steps.push(step) });
+    const label = JSON.stringify({ result, asked, steps: steps.map((step) => [step.memoryCost, step.timeCost, step.ms]) });
+    assert.ok(result.memoryRefused, label);
+    const ran = steps.map((step) => step.memoryCost);
+    assert.deepEqual(result.memoryRefused, { refused: Math.min(...asked.filter((m) => m > 20000)), largestRan: Math.max(...ran) }, label);
+    // Halved from the refused step, not back to the first one (4096); nothing refused is timed.
+    assert.ok(result.memoryRefused.largestRan <= 20000 && result.memoryRefused.largestRan > 8192, label);
+    assert.ok(result.options.memoryCost <= result.memoryRefused.largestRan, label);
+  });
+
+  await t.test('memory refused even at the smallest cost: the library\'s error', async (t2) => {
+    const refusal = Object.assign(new Error('memory cost is too large'), { code: 'GenericFailure' });
+    t2.mock.method(argonite, 'hashRaw', async () => {
+      throw refusal;
+    });
+    await assert.rejects(calibrate({ targetMs: 10 }), (error) => error === refusal);
   });
 
   await t.test('refuses a memory cap below 8 × parallelism', async () => {

@@ -1,7 +1,7 @@
 'use strict';
 const { describe, test } = require('node:test');
 const assert = require('node:assert/strict');
-const { argonite, FAST, SALT, throwsError } = require('./helpers');
+const { argonite, FAST, SALT, throwsError, loadPeer } = require('./helpers');
 
 const { hashSync, verifySync, Algorithm, Version } = argonite;
 
@@ -87,6 +87,36 @@ describe('matching', () => {
   });
 });
 
+describe('passwords of bytes, both ways with npm argon2', () => {
+  const { peer, skipWithoutPeer } = loadPeer();
+  const random = require('node:crypto').randomBytes;
+  // 'café' in latin1 (its é a lone 0xe9), and random bytes, which are almost never UTF-8.
+  const passwords = [['latin1', Buffer.from('café', 'latin1')],
+    ...Array.from({ length: 4 }, (_, i) => [`random ${i}`, random(8 + i * 13)])];
+  const cheap = { memoryCost: 8, timeCost: 1, parallelism: 1 };
+
+  test('its hashes verify here, in both forms', { skip: skipWithoutPeer }, async () => {
+    for (const [name, password] of passwords) {
+      const stored = await peer.hash(password, cheap);
+      const other = Buffer.concat([password, Buffer.from([0x80])]);
+      assert.equal(verifySync(stored, password), true, name);
+      assert.equal(await argonite.verify(stored, new Uint8Array(password)), true, name);
+      assert.equal(verifySync(stored, other), false, name);
+      assert.equal(await argonite.verify(stored, other), false, name);
+    }
+  });
+
+  test('hashes made here verify there', { skip: skipWithoutPeer }, async () => {
+    for (const [name, password] of passwords) {
+      for (const stored of [hashSync(password, FAST), await argonite.hash(password, FAST)]) {
+        assert.equal(await peer.verify(stored, password), true, name);
+        assert.equal(await peer.verify(stored, Buffer.concat([password, Buffer.from([0x80])])),
+          false, name);
+      }
+    }
+  });
+});
+
 describe('what the stored string says', () => {
   test('well-formed strings that cannot match give false, never an error', () => {
     const cases = [
@@ -167,6 +197,25 @@ describe('what the stored string says', () => {
     }
     // An empty data value is no associated data.
     assert.equal(verifySync(withParams('m=8,t=1,p=1,data='), 'password'), true);
+  });
+});
+
+describe('block memory that cannot be had', () => {
+  const tooLarge = { code: 'GenericFailure', message: 'memory cost is too large' };
+  // 4 TiB of blocks: beyond any machine's memory and a 32-bit or wasm32 address space.
+  const planted = withParams('m=4294967295,t=1,p=1');
+
+  test('is an error in both forms, as hashRaw gives it, never a wrong password', async () => {
+    const raw = throwsError(() => argonite.hashRawSync('password',
+      { memoryCost: 4294967295, timeCost: 1, salt: SALT }), tooLarge.code, tooLarge.message);
+    throwsError(() => verifySync(planted, 'password'), raw.code, raw.message);
+    await assert.rejects(argonite.verify(planted, 'password'), tooLarge);
+    // Memory is judged after everything that makes a string unable to match.
+    for (const stored of [planted.replace('argon2id', 'argon2x'), planted.replace('v=19', 'v=18'),
+      withParams('m=4294967295,t=1,p=1,x=1'), planted.replace(SALT_FIELD, 'c2FsdHNh')]) {
+      assert.equal(verifySync(stored, 'password'), false, stored);
+      assert.equal(await argonite.verify(stored, 'password'), false, stored);
+    }
   });
 });
 

@@ -4,7 +4,7 @@ import argonite, {
   HashTask, RawHashTask, VerifyTask,
   type Options, type ErrorCode, type ArgoniteError,
 } from 'argonite';
-import { inspect, needsRehash, rehashReasons, checkLimits, verifyWithLimits, calibrate, backend, type HashInfo } from 'argonite/tools';
+import { profiles, inspect, needsRehash, rehashReasons, rehashOptions, checkLimits, verifyWithLimits, calibrate, backend, type HashInfo } from 'argonite/tools';
 import loadWasm, { load, workersAvailable, BufferStandIn } from 'argonite/wasm';
 
 const argon2id: 2 = Algorithm.Argon2id;
@@ -39,6 +39,13 @@ const versionNumber: 16 | 19 = info.versionNumber;
 if (needsRehash(phc)) await hash('password');
 const stale: boolean = needsRehash(phc, { memoryCost: 65536, algorithm: Algorithm.Argon2id });
 const reasons: string[] = rehashReasons(phc, { parallelism: 4 });
+if (reasons.length) await hash('password', rehashOptions(phc, { parallelism: 4 }));
+await hash('password', profiles.rfc9106Low);
+const lowStale: boolean = needsRehash(phc, profiles.default);
+// @ts-expect-error profiles are read-only
+profiles.rfc9106Low.memoryCost = 8;
+// @ts-expect-error a rehash never takes the stored salt
+rehashOptions(phc).salt;
 // @ts-expect-error needsRehash gives a boolean, not an object with reasons
 needsRehash(phc).reasons;
 checkLimits(phc, { maxMemoryCost: 65536 });
@@ -46,6 +53,7 @@ const limited: boolean = await verifyWithLimits(phc, 'password', { maxTimeCost: 
 const { options: tuned, ms }: { options: Options; ms: number } = await calibrate({ targetMs: 100, samples: 7,
   onProgress: (s) => s.max - s.min + s.ms + s.samples });
 await hash('password', tuned);
+const ceiling: number | undefined = (await calibrate()).memoryRefused?.largestRan;
 
 // What the declarations must refuse.
 // @ts-expect-error the enumerations are read-only
