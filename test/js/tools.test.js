@@ -100,8 +100,12 @@ const PEER_FIELDS = {
   php: ['algorithm', 'memoryCost', 'timeCost', 'parallelism'],
   'npm argon2': ['version', 'memoryCost', 'timeCost', 'parallelism'],
 };
-const PYTHON = ['/usr/bin/python3', 'python3'].find((cmd) => spawnSync(cmd, ['-c', 'import argon2']).status === 0);
-const PHP = spawnSync('php', ['-r', 'exit(defined("PASSWORD_ARGON2ID") ? 0 : 1);']).status === 0;
+// The peers run without the sanitizer runtime the sanitizer suite preloads into this process
+// and its children: PHP's extensions cannot be loaded under it, and its report fails the suite.
+const { LD_PRELOAD, ...peerEnv } = process.env;
+const PYTHON = ['/usr/bin/python3', 'python3'].find((cmd) =>
+  spawnSync(cmd, ['-c', 'import argon2'], { env: peerEnv }).status === 0);
+const PHP = spawnSync('php', ['-r', 'exit(defined("PASSWORD_ARGON2ID") ? 0 : 1);'], { env: peerEnv }).status === 0;
 const { peer: npmArgon2, skipWithoutPeer } = loadPeer();
 const PEER_SKIP = {
   'argon2-cffi': !PYTHON && 'argon2-cffi is not installed (Debian: python3-argon2)',
@@ -134,7 +138,7 @@ function peerAnswers(peer, queries) {
     return settings.map(([phc, p]) => npmArgon2.needsRehash(phc, { memoryCost: p.m, timeCost: p.t, parallelism: p.p, version: p.v }));
   }
   const [command, args] = peer === 'php' ? ['php', ['-r', PHP_SCRIPT]] : [PYTHON, ['-c', CFFI]];
-  const run = spawnSync(command, args, { input: settings.map((q) => JSON.stringify(q)).join('\n'), encoding: 'utf8' });
+  const run = spawnSync(command, args, { input: settings.map((q) => JSON.stringify(q)).join('\n'), encoding: 'utf8', env: peerEnv });
   assert.equal(run.status, 0, run.stderr);
   return run.stdout.trim().split('\n').map((line) => JSON.parse(line));
 }
