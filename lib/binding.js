@@ -5,7 +5,9 @@
 const fs = require('node:fs');
 const path = require('node:path');
 
-const target = `${process.platform}-${process.arch}`;
+// Linux has a binary for each C library (lib/libc.js says which this process runs on).
+const target = `${process.platform}-${process.arch}` +
+  (process.platform === 'linux' && require('./libc').libcOf() === 'musl' ? '-musl' : '');
 
 function packageRoot(dir) {
   try {

@@ -70,7 +70,9 @@ function sources() {
       list.push(path.join('src', layer, name));
     }
   }
-  return [...list, 'wasm/runtime/entry.cpp', 'wasm/runtime/libc.cpp', 'wasm/runtime/threads.cpp'];
+  // The C++ runtime's stand-ins are the native Linux binaries' too; wasm/runtime gives them the
+  // C library's side.
+  return [...list, 'src/libcxx/runtime.cpp', 'wasm/runtime/entry.cpp', 'wasm/runtime/libc.cpp', 'wasm/runtime/threads.cpp'];
 }
 
 function run(command, argv) {

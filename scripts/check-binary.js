@@ -5,15 +5,26 @@
 //   node scripts/check-binary.js TARGET FILE
 const { spawnSync } = require('node:child_process');
 
+// Linux: clang for the triple, libc++'s headers, no C++ runtime (cmake/toolchain-clang.cmake).
+const clang = 'cmake/toolchain-clang.cmake';
 const toolchains = {
-  'linux-x64': { binutils: '', cmake: null },
-  'linux-arm64': { binutils: 'aarch64-linux-gnu-', cmake: 'cmake/toolchain-arm64.cmake' },
-  'linux-arm': { binutils: 'arm-linux-gnueabihf-', cmake: 'cmake/toolchain-armhf.cmake' },
+  'linux-x64': { binutils: '', cmake: clang, triple: 'x86_64-linux-gnu' },
+  'linux-arm64': { binutils: 'aarch64-linux-gnu-', cmake: clang, triple: 'aarch64-linux-gnu' },
+  'linux-arm': { binutils: 'arm-linux-gnueabihf-', cmake: clang, triple: 'arm-linux-gnueabihf' },
+  'linux-x64-musl': { binutils: '', cmake: clang, triple: 'x86_64-linux-musl' },
+  'linux-arm64-musl': { binutils: 'aarch64-linux-gnu-', cmake: clang, triple: 'aarch64-linux-musl' },
   'win32-x64': { binutils: 'x86_64-w64-mingw32-', cmake: 'cmake/toolchain-win64.cmake' },
 };
 
 const EXPORTS = ['napi_register_module_v1'];
-const ELF_NEEDED = /^(libc\.so\.6|libm\.so\.6|ld-linux[-\w.]*\.so\.\d)$/;
+// glibc's parts (libpthread and libdl hold the oldest versions of their functions before 2.34),
+// or musl's one library under Alpine's name.
+const ELF_NEEDED = {
+  glibc: /^(libc\.so\.6|libm\.so\.6|libpthread\.so\.0|libdl\.so\.2|ld-linux[-\w.]*\.so\.\d)$/,
+  musl: /^libc\.musl-(x86_64|aarch64)\.so\.1$/,
+};
+// The newest glibc symbol version a glibc binary may need: RHEL 8 and Debian 10 have 2.28.
+const GLIBC_FLOOR = '2.28';
 // Windows system DLLs: the C runtime Windows ships and the API sets mimalloc and the OS layer use.
 const PE_DLLS = /^(kernel32|msvcrt|advapi32|bcrypt|psapi|shell32|user32|ntdll|api-ms-win-[\w-]+)\.dll$/i;
 
@@ -34,14 +45,20 @@ function checkElf(target, file) {
   const headers = tool(target, 'objdump', ['-p', file]);
   const needed = [...headers.matchAll(/^\s+NEEDED\s+(\S+)/gm)].map((m) => m[1]);
   lines.push(`needs ${needed.join(', ')}`);
-  for (const name of needed) if (!ELF_NEEDED.test(name)) failures.push(`needs ${name}`);
+  const libc = target.endsWith('-musl') ? 'musl' : 'glibc';
+  for (const name of needed) if (!ELF_NEEDED[libc].test(name)) failures.push(`needs ${name}`);
+  if (!needed.some((name) => ELF_NEEDED[libc].test(name) && /^libc\./.test(name))) {
+    failures.push(`needs no ${libc} C library`);
+  }
   for (const m of headers.matchAll(/^\s+(RUNPATH|RPATH)\s+(\S+)/gm)) failures.push(`has ${m[1]} ${m[2]}`);
 
   const exported = [];
   const unversioned = [];
+  const versionedImports = [];
   let floor = '0';
   for (const line of tool(target, 'objdump', ['-T', file]).split('\n')) {
-    const m = line.match(/^[0-9a-f]+ (.{7}) (\S+)\s+[0-9a-f]+\s+(?:\((\S+)\)|(\S+))?\s+(\S+)$/);
+    // A version column only where the binary has symbol versions (glibc's, not musl's).
+    const m = line.match(/^[0-9a-f]+ (.{7}) (\S+)\s+[0-9a-f]+(?:\s+(?:\((\S+)\)|(\S+)))?\s+(\S+)$/);
     if (!m) continue;
     const [, flags, section, hiddenVersion, version, name] = m;
     const symbolVersion = hiddenVersion ?? version ?? '';
@@ -49,17 +66,39 @@ function checkElf(target, file) {
       if (flags[0] === 'g' || flags[0] === 'u' || flags.includes('w')) exported.push(name);
       continue;
     }
-    const glibc = symbolVersion.match(/^GLIBC_(\d+(?:\.\d+)*)$/);
+    if (libc === 'musl' && /^GLIBC_/.test(symbolVersion)) versionedImports.push(`${name}@${symbolVersion}`);
+    const glibc = libc === 'glibc' && symbolVersion.match(/^GLIBC_(\d+(?:\.\d+)*)$/);
     if (glibc) {
       if (versionKey(glibc[1]) > versionKey(floor)) floor = glibc[1];
     } else if (!/^(napi_|node_api_)/.test(name) && flags[1] !== 'w' && !flags.includes('w')) {
       unversioned.push(name);
     }
   }
+  // The loader refuses a binary for any version its references name, used by a symbol or not.
+  const references = headers.slice(headers.indexOf('Version References:'));
+  for (const [, version] of references.matchAll(/^\s+0x[0-9a-f]+ 0x[0-9a-f]+ \d+ GLIBC_(\d+(?:\.\d+)*)$/gm)) {
+    if (versionKey(version) > versionKey(floor)) floor = version;
+  }
   lines.push(`exports ${exported.join(', ')}`);
-  lines.push(`glibc floor ${floor} (newest GLIBC_ version among its imports)`);
   if (exported.join() !== EXPORTS.join()) failures.push(`exports ${exported.join(', ')}`);
-  if (unversioned.length) failures.push(`imports from outside glibc and Node-API: ${unversioned.join(', ')}`);
+  if (libc === 'glibc') {
+    lines.push(`glibc floor ${floor} (newest GLIBC_ version it needs)`);
+    if (versionKey(floor) > versionKey(GLIBC_FLOOR)) failures.push(`needs glibc ${floor}, above ${GLIBC_FLOOR}`);
+    if (unversioned.length) failures.push(`imports from outside glibc and Node-API: ${unversioned.join(', ')}`);
+  } else {
+    // musl has no symbol versions: every import that is not Node-API must be one that Debian's
+    // musl library defines (a glibc-only name would fail at load time on Alpine).
+    const musl = new Set();
+    const library = `/usr/lib/${toolchains[target].triple}/libc.so`;
+    for (const line of tool(target, 'objdump', ['-T', library]).split('\n')) {
+      const d = line.match(/^[0-9a-f]+ .{7} (\S+)\s+[0-9a-f]+\s+(\S+)$/);
+      if (d && d[1] !== '*UND*') musl.add(d[2]);
+    }
+    const missing = unversioned.filter((name) => !musl.has(name));
+    lines.push(`imports ${unversioned.length} C library functions, all defined by musl's ${library}`);
+    if (missing.length) failures.push(`imports what musl lacks: ${missing.join(', ')}`);
+    if (versionedImports.length) failures.push(`imports glibc's ${versionedImports.join(', ')}`);
+  }
   return { lines, failures, floor };
 }
 

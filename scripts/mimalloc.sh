@@ -4,6 +4,7 @@
 # from the deb-src side of the mirror this machine's apt sources already name, through a private
 # apt configuration in .cache/apt (the system's apt setup is left as it is).
 #   scripts/mimalloc.sh [TARGET...]   targets: linux-x64 linux-arm64 linux-arm win32-x64
+#                                     linux-x64-musl linux-arm64-musl
 #                                     (default: every target of scripts/targets.json)
 # Prints nothing but errors when a target is already built.
 set -euo pipefail
@@ -50,7 +51,16 @@ toolchain() {
     linux-arm64) echo "$root/cmake/toolchain-arm64.cmake" ;;
     linux-arm) echo "$root/cmake/toolchain-armhf.cmake" ;;
     win32-x64) echo "$root/cmake/toolchain-win64.cmake" ;;
+    linux-x64-musl | linux-arm64-musl) echo "$root/cmake/toolchain-clang.cmake" ;;
     *) fail "unknown target $1" ;;
+  esac
+}
+
+# musl: clang for the triple over Debian's musl-dev (cmake/toolchain-clang.cmake).
+triple() {
+  case "$1" in
+    linux-x64-musl) echo x86_64-linux-musl ;;
+    linux-arm64-musl) echo aarch64-linux-musl ;;
   esac
 }
 
@@ -69,6 +79,7 @@ build() {
   local file
   file="$(toolchain "$target")"
   [[ -n "$file" ]] && args+=(-DCMAKE_TOOLCHAIN_FILE="$file")
+  [[ -n "$(triple "$target")" ]] && args+=(-DARGONITE_TARGET_TRIPLE="$(triple "$target")")
   command -v ninja >/dev/null && args+=(-G Ninja)
   rm -rf "$build" "$prefix"
   cmake "${args[@]}" >"$cache/mimalloc/build-$target.log" 2>&1 ||

@@ -38,9 +38,18 @@ function archOf(binary) {
   return null;
 }
 
+// The licences that each binary's linked-in parts ask to travel with it (scripts/prebuild.js
+// writes them beside the binary).
+const LICENCES = { 'win32-x64': ['mimalloc.LICENSE', 'mingw-w64.LICENSE'], wasm32: ['emnapi.LICENSE'] };
+const licencesOf = (target) => LICENCES[target] ?? ['mimalloc.LICENSE'];
+function missingLicence(target) {
+  const name = licencesOf(target).find((file) => !fs.existsSync(path.join(root, 'prebuilds', target, file)));
+  return name ? `no ${path.join('prebuilds', target, name)}, the licence of what the binary links` : null;
+}
+
 // What is wrong with the binary of one target, or null.
 function problem(target, sourcesChanged) {
-  const arch = target.split('-').at(-1);
+  const arch = target.split('-')[1];
   const dir = path.join('prebuilds', target);
   const addon = path.join(root, dir, 'argonite.node');
   if (!fs.existsSync(addon)) return `no ${path.join(dir, 'argonite.node')}`;
@@ -54,7 +63,7 @@ function problem(target, sourcesChanged) {
   if (binary.includes(`${shared}\0`) && !fs.existsSync(path.join(root, dir, shared))) {
     return `no ${path.join(dir, shared)}, which ${path.join(dir, 'argonite.node')} needs`;
   }
-  return null;
+  return missingLicence(target);
 }
 
 const targetsFile = path.join(root, 'scripts', 'targets.json');
@@ -87,6 +96,8 @@ if (fs.existsSync(path.join(root, 'scripts', 'build-wasm.js')) && (!only || only
       : fs.statSync(full).mtimeMs < sourcesChanged ? `${file} is older than the sources` : null;
     if (wrong) problems.push(`wasm32: ${wrong}; run node scripts/prebuild.js --all (or node scripts/build-wasm.js --out prebuilds/wasm32)`);
   }
+  const licence = missingLicence('wasm32');
+  if (licence) problems.push(`wasm32: ${licence}; run node scripts/prebuild.js --all`);
 }
 if (problems.length) {
   console.error('prepack: the tarball would lack the prebuilt binaries of scripts/targets.json, and installing it ' +

@@ -6,10 +6,11 @@ cd "$(dirname "$0")/.."
 # To build; then what `npm test` uses: GoogleTest, the reference library and its command as
 # oracles, argon2-cffi and PHP as rehash-advice oracles, clang's sanitizers and libFuzzer,
 # valgrind; the WebAssembly build (clang 19 and lld for wasm32, the wasi and libc++ headers) and
-# headless Chromium for its browser test.
+# headless Chromium for its browser test; libc++'s headers for the prebuilt Linux binaries, which
+# link no C++ runtime.
 packages=(cmake g++ make ninja-build libmimalloc-dev
   libgtest-dev libargon2-dev argon2 python3-argon2 php-cli binutils clang libclang-rt-14-dev valgrind
-  clang-19 lld-19 wasi-libc libc++-19-dev-wasm32 chromium)
+  clang-19 lld-19 wasi-libc libc++-19-dev-wasm32 libc++-19-dev chromium)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
@@ -55,9 +56,12 @@ fi
 
 # Prebuilt binaries for every target and the runtimes that test them: the cross compilers for
 # arm64 and Windows (posix threads), qemu-user, wine64, dpkg-source for mimalloc's source
-# package; the arm64 and armhf C and C++ runtimes that Node for those targets needs under qemu.
+# package; the arm64 and armhf C and C++ runtimes that Node for those targets needs under qemu;
+# musl for x64 and arm64 (headers, library and loader) and patchelf for the musl binaries and
+# the Bun builds that test them; debootstrap for the Debian 11 root of the older-glibc test.
 platform_packages=(g++-aarch64-linux-gnu g++-mingw-w64-x86-64-posix qemu-user wine64 dpkg-dev
-  libc6:arm64 libstdc++6:arm64 libatomic1:armhf libstdc++6:armhf)
+  libc6:arm64 libstdc++6:arm64 libatomic1:armhf libstdc++6:armhf
+  musl musl-dev musl:arm64 musl-dev:arm64 patchelf debootstrap)
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"
   elif command -v sudo >/dev/null && sudo -n true 2>/dev/null; then sudo "$@"

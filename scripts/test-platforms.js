@@ -20,12 +20,31 @@ const wine = '/usr/lib/wine/wine64';
 const allJs = () => fs.readdirSync(path.join(root, 'test', 'js')).filter((f) => f.endsWith('.test.js')).sort();
 // Where the whole suite would take too long or needs the host's tools: hashing, verification,
 // async calls and aborts, raw hashing, buffers, errors, decoding.
-const CORE = ['hashing', 'verification', 'async', 'raw_hashing', 'buffers', 'errors', 'decoding']
+const CORE = ['hashing', 'verification', 'async', 'raw_hashing', 'buffers', 'errors', 'decoding', 'libc']
   .map((name) => `${name}.test.js`);
+// Not for a packed copy: the checkout's build/ (exports), npm (package), the README's commands
+// and the type tests' project.
+const CHECKOUT = ['exports', 'package', 'readme', 'types'].map((name) => `${name}.test.js`);
 const MINUTES = 60_000;
+// Prints the native binary the loader takes in a packed copy, or throws (no WebAssembly).
+const probe = "'native: ' + require('path').relative('.', require('./lib/binding').load({ native: true }).file)" +
+  ".split(require('path').sep).join('/')";
+
+// Bun's musl builds run through Debian's musl loader with a libstdc++ for musl on their library
+// path (scripts/musl-host.sh).
+function muslHost(arch) {
+  const made = spawnSync('bash', [path.join(root, 'scripts', 'musl-host.sh'), arch], { encoding: 'utf8' });
+  if (made.status !== 0) throw new Error(`scripts/musl-host.sh ${arch} failed:\n${made.stderr}`);
+  return made.stdout.trim();
+}
 
 // How each runtime is started: a prefix before its executable, and extra environment.
 function launcher(runtime) {
+  if (runtime.target === 'linux-x64-musl') return { prefix: [], env: { LD_LIBRARY_PATH: muslHost('x86_64') } };
+  if (runtime.target === 'linux-arm64-musl') {
+    return { prefix: ['qemu-aarch64', '-L', '/'],
+      env: { LD_LIBRARY_PATH: muslHost('aarch64'), ARGONITE_TEST_EMULATOR: 'qemu-aarch64 -L /' } };
+  }
   if (runtime.target === 'linux-arm64') {
     return { prefix: ['qemu-aarch64', '-L', '/'], env: { ARGONITE_TEST_EMULATOR: 'qemu-aarch64 -L /' } };
   }
@@ -143,12 +162,23 @@ function jsPart(name, files, where) {
       const cwd = where === 'stage' ? pack(require('./targets.json')).stage : root;
       const list = (files ?? allJs()).map((f) => path.join('test', 'js', f));
       let results;
-      if (name === 'bun') {
-        results = [run(runtime.exe, ['test', '--timeout', '120000', ...list.map((f) => `./${f}`)], { cwd })];
+      let loaded = null;
+      if (where === 'stage') {
+        // The native binary alone first (no WebAssembly fallback hides a binary that fails).
+        const probed = run(how.prefix[0] ?? runtime.exe, [...how.prefix.slice(1), ...(how.prefix.length ? [runtime.exe] : []),
+          '-e', `console.log(${probe})`], { cwd, env: how.env, toFile: how.toFile, timeout: 5 * MINUTES });
+        loaded = probed.output.match(/^native: (.*)$/m)?.[1] ?? null;
+        if (loaded !== `prebuilds/${runtime.target}/argonite.node`) {
+          return { ok: false, line: `no native binary loaded for ${runtime.target}`, output: probed.output };
+        }
+      }
+      if (name.startsWith('bun')) {
+        const command = [...how.prefix, runtime.exe, 'test', '--timeout', '120000', ...list.map((f) => `./${f}`)];
+        results = [run(command[0], command.slice(1), { cwd, env: how.env, timeout: 20 * MINUTES })];
       } else if (name === 'deno') {
         // The addon needs read and ffi; the suites also start the reference tool and children.
         results = [run(runtime.exe, ['test', '--no-check', '--unstable-detect-cjs', '--allow-read', '--allow-ffi',
-          '--allow-run', '--allow-env', ...list], { cwd, env: { NO_COLOR: '1' } })];
+          '--allow-run', '--allow-env', '--allow-write', ...list], { cwd, env: { NO_COLOR: '1' } })];
       } else if (how.prefix.length === 0) {
         results = [run(runtime.exe, ['--test', '--test-reporter=tap', ...list], { cwd })];
       } else {
@@ -166,7 +196,7 @@ function jsPart(name, files, where) {
       const failed = results.some((r) => r.status !== 0) || total.fail > 0;
       const line = counts.length === 1 ? counts[0].line
         : `${list.length} files: pass ${total.pass}, fail ${total.fail}, skipped ${total.skip}`;
-      return { ok: !failed, line: `${runtime.spec.replace(/(.)@.*$/, '$1')}@${runtime.version}: ${line}`, output };
+      return { ok: !failed, line: `${runtime.spec.replace(/(.)@.*$/, '$1')}@${runtime.version}${loaded ? `, ${loaded}` : ''}: ${line}`, output };
     },
   };
 }
@@ -200,7 +230,7 @@ const packedPart = (name, packedRuntimes) => ({
       const args = name === 'deno' ? ['run', '--allow-read', '--allow-ffi', 'smoke.cjs'] : ['smoke.cjs'];
       const result = how.prefix.length
         ? run(how.prefix[0], [...how.prefix.slice(1), exe, ...args], { cwd: app, env: how.env, toFile: how.toFile, timeout: 5 * MINUTES })
-        : run(exe, args, { cwd: app, env: { NO_COLOR: '1' }, timeout: 5 * MINUTES });
+        : run(exe, args, { cwd: app, env: { NO_COLOR: '1', ...how.env }, timeout: 5 * MINUTES });
       let report = null;
       try {
         report = JSON.parse(result.output.trim().split('\n').filter((l) => l.startsWith('{')).pop());
@@ -233,6 +263,46 @@ const nativeWin64 = {
   },
 };
 
+// The suites against the packed x64 binary in a Debian 11 root (glibc 2.31, older than the
+// system that built it), in Node from npm: scripts/bullseye-root.sh makes the root once. The
+// root sees the staged package, the runtimes and the project's node_modules at the paths they
+// have here, through bind mounts in a mount namespace of its own, gone when the run ends.
+function bullseyePart(name) {
+  return {
+    name: `js-bullseye-${name}`,
+    run() {
+      if (process.getuid?.() !== 0) return { ok: true, line: 'skipped: needs root (debootstrap, chroot)', output: '' };
+      const made = run('bash', [path.join(root, 'scripts', 'bullseye-root.sh')], { timeout: 20 * MINUTES });
+      if (made.status !== 0) return { ok: false, line: 'no Debian 11 root', output: made.output };
+      const chroot = path.join(cache, 'bullseye-root');
+      const runtime = ensure(name);
+      const { stage } = pack(['linux-x64']);
+      // The staged copy lies in the temporary folder.
+      const binds = [root, fs.realpathSync(os.tmpdir())];
+      const quote = (text) => `'${text.replace(/'/g, `'\\''`)}'`;
+      const list = allJs().filter((f) => !CHECKOUT.includes(f)).map((f) => path.join('test', 'js', f));
+      const script = [
+        'set -e',
+        `mount -t proc proc ${quote(path.join(chroot, 'proc'))}`,
+        `mount --rbind /dev ${quote(path.join(chroot, 'dev'))}`,
+        ...binds.map((dir) => `mkdir -p ${quote(chroot + dir)} && mount --bind ${quote(dir)} ${quote(chroot + dir)}`),
+        `cd ${quote(stage)}`,
+        // First the native binary alone (no WebAssembly fallback), then the suites.
+        `exec chroot ${quote(chroot)} /usr/bin/env -i PATH=/usr/bin:/bin HOME=/root LANG=C.UTF-8 TMPDIR=${quote(os.tmpdir())} ` +
+          `sh -c ${quote(`cd ${quote(stage)} && ${quote(runtime.exe)} -p ${quote(probe)} && ` +
+            `exec ${quote(runtime.exe)} --test --test-reporter=tap ${list.map(quote).join(' ')}`)}`,
+      ].join('\n');
+      const result = run('unshare', ['--mount', '--propagation', 'private', '--fork', 'sh', '-c', script], { timeout: 20 * MINUTES });
+      const glibc = run('chroot', [chroot, '/usr/bin/ldd', '--version']).output.split('\n')[0].replace(/^ldd /, '');
+      const count = summary(result.output);
+      const loaded = result.output.match(/^native: (.*)$/m)?.[1] ?? 'no native binary loaded';
+      return { ok: result.status === 0 && count.fail === 0 && loaded === 'prebuilds/linux-x64/argonite.node',
+        line: `${runtime.spec.replace(/(.)@.*$/, '$1')}@${runtime.version} on ${glibc}, ${loaded}: ${count.line}`,
+        output: result.output };
+    },
+  };
+}
+
 const fast = [
   jsPart('node18'), jsPart('node20'), jsPart('node22'), jsPart('node24'),
   // The README's snippets expect Node's console formatting (Bun quotes strings in arrays its way).
@@ -245,6 +315,10 @@ const emulated = [
   jsPart('node20-arm64', CORE, 'stage'), jsPart('node22-arm64', CORE, 'stage'), jsPart('node20-arm', CORE, 'stage'),
   jsPart('node22-win', CORE, 'stage'),
   packedPart('packed-emulated', ['node20-arm64', 'node22-arm64', 'node20-arm', 'node22-win', 'node22-win:renamed']),
+  bullseyePart('node18'), bullseyePart('node20'),
+  // musl: Bun's musl builds, as no Node for musl runs here (scripts/musl-host.sh).
+  jsPart('bun-musl', allJs().filter((f) => !CHECKOUT.includes(f)), 'stage'), jsPart('bun-musl-arm64', CORE, 'stage'),
+  packedPart('packed-musl', ['bun-musl', 'bun-musl-arm64']),
 ];
 
 if (require.main === module) {

@@ -1,26 +1,51 @@
-// Linux only: the static C++ runtime was built against this machine's glibc and would raise
-// the addon's glibc floor with two functions the module never needs; local definitions keep
-// the binary loadable on glibc 2.34. Both stay inside the module (hidden).
-#include <sys/random.h>
+// Prebuilt glibc binaries only: the functions that glibc 2.34 moved from libpthread and libdl
+// into libc carry a new symbol version there, which a binary linked on a newer system would
+// require. Local stand-ins bind every call (the module's and mimalloc's) to the oldest version
+// instead, which libc still exports and older systems have in libpthread and libdl (both among
+// the binary's needs), so the binary loads on glibc 2.28 and earlier. scripts/check-binary.js
+// checks the newest version the binary needs.
+#include <dlfcn.h>
+#include <pthread.h>
 
-#include <cerrno>
-#include <cstdint>
-#include <cstdlib>
+#if defined(__x86_64__)
+#define ARGONITE_GLIBC_FIRST "GLIBC_2.2.5"
+#elif defined(__aarch64__)
+#define ARGONITE_GLIBC_FIRST "GLIBC_2.17"
+#elif defined(__arm__)
+#define ARGONITE_GLIBC_FIRST "GLIBC_2.4"
+#else
+#error "the first glibc symbol version of this architecture is not known"
+#endif
 
-// std::random_device (glibc 2.36): linked in with libstdc++'s string code, never called here.
-extern "C" __attribute__((visibility("hidden"))) std::uint32_t arc4random() {
-  std::uint32_t value = 0;
-  for (;;) {
-    const ssize_t n = getrandom(&value, sizeof value, 0);
-    if (n == static_cast<ssize_t>(sizeof value)) return value;
-    if (n < 0 && errno != EINTR) std::abort();
-  }
+#define ARGONITE_OLDEST(name) \
+  __asm__(".symver argonite_oldest_" #name ", " #name "@" ARGONITE_GLIBC_FIRST)
+#define ARGONITE_LOCAL extern "C" __attribute__((visibility("hidden")))
+
+extern "C" {
+int argonite_oldest_pthread_key_create(pthread_key_t*, void (*)(void*));
+int argonite_oldest_pthread_setspecific(pthread_key_t, const void*);
+int argonite_oldest_pthread_mutex_trylock(pthread_mutex_t*);
+void* argonite_oldest_dlopen(const char*, int);
+int argonite_oldest_dladdr(const void*, Dl_info*);
 }
+ARGONITE_OLDEST(pthread_key_create);
+ARGONITE_OLDEST(pthread_setspecific);
+ARGONITE_OLDEST(pthread_mutex_trylock);
+ARGONITE_OLDEST(dlopen);
+ARGONITE_OLDEST(dladdr);
 
-// libgcc's unwinder (glibc 2.35) finds frame tables with it; "not found" leaves a C++ throw
-// inside the module uncaught, which ends the process as it would anyway: the module is built
-// without exceptions and catches none.
-struct dl_find_object;
-extern "C" __attribute__((visibility("hidden"))) int _dl_find_object(void*, dl_find_object*) {
-  return -1;
+ARGONITE_LOCAL int pthread_key_create(pthread_key_t* key, void (*destructor)(void*)) {
+  return argonite_oldest_pthread_key_create(key, destructor);
+}
+ARGONITE_LOCAL int pthread_setspecific(pthread_key_t key, const void* value) {
+  return argonite_oldest_pthread_setspecific(key, value);
+}
+ARGONITE_LOCAL int pthread_mutex_trylock(pthread_mutex_t* mutex) {
+  return argonite_oldest_pthread_mutex_trylock(mutex);
+}
+ARGONITE_LOCAL void* dlopen(const char* file, int mode) {
+  return argonite_oldest_dlopen(file, mode);
+}
+ARGONITE_LOCAL int dladdr(const void* address, Dl_info* info) {
+  return argonite_oldest_dladdr(address, info);
 }

@@ -114,7 +114,8 @@ test('prebuilt binary', {
   await t.test('a bundled copy of the loader takes the binary of node_modules/argonite', () => {
     const bundle = path.join(app, 'dist');
     fs.mkdirSync(path.join(bundle, 'lib'), { recursive: true });
-    fs.copyFileSync(path.join(installed, 'lib', 'binding.js'), path.join(bundle, 'lib', 'binding.js'));
+    // A bundle carries the loader and what it requires.
+    for (const file of ['binding.js', 'libc.js']) fs.copyFileSync(path.join(installed, 'lib', file), path.join(bundle, 'lib', file));
     const child = run(process.execPath, ['-p', 'require("./dist/lib/binding.js").load().file'],
       { cwd: app, env: { ...process.env, NODE_OPTIONS: '' } });
     assert.equal(child.status, 0, child.stderr);
@@ -124,7 +125,7 @@ test('prebuilt binary', {
   await t.test('a bundled copy with no installed package says to mark argonite external', () => {
     const alone = fs.mkdtempSync(path.join(work, 'alone-'));
     fs.mkdirSync(path.join(alone, 'lib'));
-    fs.copyFileSync(path.join(installed, 'lib', 'binding.js'), path.join(alone, 'lib', 'binding.js'));
+    for (const file of ['binding.js', 'libc.js']) fs.copyFileSync(path.join(installed, 'lib', file), path.join(alone, 'lib', file));
     const child = run(process.execPath, ['-e', `
       try { require('./lib/binding.js').load(); } catch (e) { console.log(e.code); console.log(e.message); }`],
       { cwd: alone });
@@ -188,7 +189,12 @@ test('npm pack refuses without the prebuilt binaries and says what to run', asyn
       fs.cpSync(prebuildDir, dir, { recursive: true });
       fs.utimesSync(path.join(dir, 'argonite.node'), past, past);
     }, /argonite\.node is older than the sources; run npm run prebuild/],
+    ['a binary without the licence of what it links', () => {
+      fs.cpSync(prebuildDir, dir, { recursive: true });
+      fs.rmSync(path.join(dir, 'mimalloc.LICENSE'));
+    }, new RegExp(`${target}: no prebuilds/${target}/mimalloc\\.LICENSE, the licence of what the binary links`)],
     ['a binary of another architecture', () => {
+      fs.copyFileSync(path.join(prebuildDir, 'mimalloc.LICENSE'), path.join(dir, 'mimalloc.LICENSE'));
       const header = fs.readFileSync(prebuilt).subarray(0, 64);
       header.writeUInt16LE(header.readUInt16LE(18) === 40 ? 62 : 40, 18);
       fs.writeFileSync(path.join(dir, 'argonite.node'), header);
@@ -222,6 +228,10 @@ test('npm pack refuses without the prebuilt binaries and says what to run', asyn
     fs.rmSync(path.join(work, packJson(forTarget.stdout)[0].filename));
     fs.mkdirSync(path.join(work, 'prebuilds', 'wasm32'), { recursive: true });
     for (const name of ['argonite.wasm', 'argonite-st.wasm']) fs.writeFileSync(path.join(work, 'prebuilds', 'wasm32', name), 'wasm');
+    const unlicensed = run('npm', ['pack', '--pack-destination', work], { cwd: work });
+    assert.notEqual(unlicensed.status, 0);
+    assert.match(unlicensed.stderr, /wasm32: no prebuilds\/wasm32\/emnapi\.LICENSE/);
+    fs.writeFileSync(path.join(work, 'prebuilds', 'wasm32', 'emnapi.LICENSE'), 'MIT');
     const pack = run('npm', ['pack', '--json', '--pack-destination', work], { cwd: work });
     assert.equal(pack.status, 0, pack.stderr);
     assert.ok(packJson(pack.stdout)[0].files.some((f) => f.path === 'prebuilds/wasm32/argonite-st.wasm'));

@@ -43,16 +43,6 @@ size_t strlen(const char* text) {
 
 }  // extern "C"
 
-namespace std {
-inline namespace __2 {
-// libc++'s hardening checks end here.
-[[noreturn]] void __libcpp_verbose_abort(const char*, ...) noexcept {
-  __builtin_trap();
-}
-}  // namespace __2
-}  // namespace std
-
-extern "C" {}  // extern "C"
 
 namespace {
 
