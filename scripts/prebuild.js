@@ -48,7 +48,15 @@ function prebuild(target) {
   const { cmake: toolchain, triple } = toolchains[target];
   if (toolchain) configure.push(`-DCMAKE_TOOLCHAIN_FILE=${path.join(root, toolchain)}`);
   if (triple) configure.push(`-DARGONITE_TARGET_TRIPLE=${triple}`, '-DARGONITE_NO_CXX_RUNTIME=ON');
-  if (!fs.existsSync(path.join(buildDir, 'CMakeCache.txt')) &&
+  // A toolchain is fixed when a build folder is first configured: one made with another (an
+  // older checkout's) starts again.
+  const cache = path.join(buildDir, 'CMakeCache.txt');
+  const wanted = toolchain ? path.join(root, toolchain) : '';
+  if (fs.existsSync(cache)) {
+    const had = fs.readFileSync(cache, 'utf8').match(/^CMAKE_TOOLCHAIN_FILE:[A-Z]*=(.*)$/m)?.[1] ?? '';
+    if (had !== wanted) fs.rmSync(buildDir, { recursive: true, force: true });
+  }
+  if (!fs.existsSync(cache) &&
       spawnSync('ninja', ['--version'], { stdio: 'ignore' }).status === 0) configure.push('-G', 'Ninja');
   run('cmake', configure);
   run('cmake', ['--build', buildDir, '--target', 'argonite_addon', '--parallel', String(Math.min(4, require('node:os').availableParallelism?.() ?? 4))]);
