@@ -571,7 +571,11 @@ test('a stored string longer than any PHC string is refused by its length alone'
           await new Promise(setImmediate);
           assert.equal(errors.length, 50, name);
           for (const error of errors) assert.match(error.message, tooLong.message, name);
-          assert.ok(took < control, `${name}: 10 calls took ${took.toFixed(3)} ms, one scan ${control.toFixed(3)} ms`);
+          // Under the sanitizer suite its runtime, preloaded into the process, slows the calls and
+          // not the scan: the comparison says nothing there (the errors above still hold).
+          if (process.env.ARGONITE_UNDER_ASAN !== '1') {
+            assert.ok(took < control, `${name}: 10 calls took ${took.toFixed(3)} ms, one scan ${control.toFixed(3)} ms`);
+          }
         }
       });
     }
