@@ -58,7 +58,7 @@ function instantiate(file) {
       return imports;
     },
   });
-  return napiModule.exports;
+  return { exports: napiModule.exports, memory };
 }
 
 function load() {
@@ -71,11 +71,13 @@ function load() {
   const instances = loaded();
   const key = `${file}@${packageVersion()}`;
   if (!instances.has(key)) instances.set(key, instantiate(file));
+  const { exports, memory } = instances.get(key);
   state.file = file;
-  return { file, exports: instances.get(key) };
+  state.memory = memory;
+  return { file, exports };
 }
 
-// The .wasm file once this build has loaded, for tools.backend().
-const state = { file: null };
+// The .wasm file once this build has loaded, for tools.backend(); its memory, for tests.
+const state = { file: null, memory: null };
 
 module.exports = { load, candidates, state };

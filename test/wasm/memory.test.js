@@ -38,6 +38,15 @@ test('calls waiting for memory sleep: CPU time as for the same calls in turn', {
   assert.ok(together.cpuMs < inTurn.cpuMs * 1.25, JSON.stringify({ inTurn, together }));
 });
 
+// Grown while a thread runs, the memory is not at once the size that thread checks copies
+// against (V8 tells it at its next interrupt check): a copy into memory another thread just
+// grew traps. The memory takes its whole size before any worker starts.
+test('the memory has its full 2 GiB from the load on, through calls that allocate on every thread', {
+  skip: notBuilt,
+}, () => {
+  assert.deepEqual(runFixture('growth.js'), { atLoad: 2 ** 31, afterCalls: 2 ** 31 });
+});
+
 test('a large call that fits alone runs where earlier calls freed their areas, or waits its turn', {
   skip: notBuilt,
 }, () => {

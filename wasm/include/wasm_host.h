@@ -11,6 +11,9 @@ extern "C" {
 // but its largest free gap (wasm/runtime/libc.cpp). The memory limit's room is that gap.
 size_t argonite_held_bytes(void);
 
+// Grows the memory to its maximum (wasm/runtime/libc.cpp); called once, at registration.
+void argonite_take_memory(void);
+
 // Milliseconds from a monotonic clock (performance.now()).
 __attribute__((import_module("argonite"), import_name("now"))) double argonite_host_now(void);
 

@@ -226,7 +226,7 @@ void* takeArea(size_t size, size_t alignment) {
   uintptr_t bestStart = 0;
   uintptr_t bestGap = UINTPTR_MAX;
   size_t bestIndex = 0;
-  // The memory is grown to its maximum once: pages nobody touches cost the process nothing.
+  // Grown at registration already (argonite_take_memory), unless the host refused it then.
   if (areaCount < kMaxAreas && growTo(memoryTop())) {
     const uintptr_t bottom = alignUp(reinterpret_cast<uintptr_t>(heapEnd), kPage);
     for (size_t k = 0; k <= areaCount; ++k) {
@@ -273,6 +273,18 @@ bool giveArea(void* p) {
 }  // namespace
 
 extern "C" {
+
+// The memory grows to its maximum once, on the registering thread before any worker runs:
+// pages nobody touches cost the process nothing. Grown later, on whichever thread allocates,
+// it is not safe: an engine may bounds-check memory.copy and memory.fill on another thread
+// against the size that thread last heard of (V8 tells other threads at their next
+// interrupt check), so that thread traps on memory it was just given. Should the host refuse
+// the maximum here, the memory grows as it is needed, as before.
+void argonite_take_memory(void) {
+  pthread_mutex_lock(&spaceLock);
+  growTo(memoryTop());
+  pthread_mutex_unlock(&spaceLock);
+}
 
 // dlmalloc's way to more memory: up to the lowest area.
 void* sbrk(ptrdiff_t increment) {
