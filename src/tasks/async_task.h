@@ -108,8 +108,10 @@ void completeTask(napi_env env, napi_status status, void* data) {
       }
     }
   }
-  // The output is JavaScript's now, or freed with the result.
+  // The output is JavaScript's now, or freed with the result. Work cancelled before it started
+  // never computed, and holds its blocks still.
   result = typename Task::Value{};
+  releaseClaimBlocks(*record);
   releaseClaimOutput(*record);
   record->task.release(env);
   napi_delete_async_work(env, record->work);

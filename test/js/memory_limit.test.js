@@ -55,3 +55,10 @@ inCgroup('async calls that fit alone but not together wait their turn; a sync on
     { memoryCost, timeCost: 1, salt: Buffer.from('concurrent-salt!'), outputLen: 16 + i }).toString('hex'));
   assert.deepEqual(outputs, [...expected, 'memory cost is too large']);
 });
+
+inCgroup('calls aborted while queued give their claims back: a call of 300 MiB runs after five of 80 MiB', (cgroup) => {
+  // Five claims kept would leave too little of the 640 MiB for it, and it would wait forever.
+  const run = runIn(cgroup, 'abort_releases.js', [String(80 * 1024), '5', String(300 * 1024)],
+    { UV_THREADPOOL_SIZE: '1' });
+  assert.deepEqual(lastJson(run), { codes: Array(5).fill('Cancelled'), outcome: '32 bytes' });
+});

@@ -55,3 +55,15 @@ test('a large call that fits alone runs where earlier calls freed their areas, o
   assert.deepEqual(mixed, ['ok', 'ok']);
   assert.deepEqual(eight, Array(8).fill('ok'));
 });
+
+test('calls aborted while queued give their memory back: a call of 1.1 GiB runs after six of 256 MiB', {
+  skip: notBuilt,
+}, () => {
+  const output = execFileSync(process.execPath,
+    [path.join(__dirname, '..', 'js', 'fixtures', 'abort_releases.js'), '262144', '6', '1153434'], {
+      env: { ...process.env, ARGONITE_WASM: '1', UV_THREADPOOL_SIZE: '1' }, encoding: 'utf8', timeout: 120000,
+    });
+  const { codes, outcome } = JSON.parse(output.trim().split('\n').pop());
+  assert.deepEqual(codes, Array(6).fill('Cancelled'));
+  assert.equal(outcome, '32 bytes');
+});
