@@ -3,17 +3,83 @@
 
 #include "module/env_data.h"
 
-#ifdef ARGONITE_TEST_HOOKS
 #include <atomic>
+#include <mutex>
+#include <utility>
+
+#ifdef ARGONITE_TEST_HOOKS
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
 #endif
 
 namespace argonite {
 
+#ifdef ARGONITE_TEST_HOOKS
+namespace {
+
+bool exists(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file != nullptr) std::fclose(file);
+  return file != nullptr;
+}
+
+// ARGONITE_TEST_HANDOVER_FILES=PATH: an admission decided on another thread is held before it
+// is handed over; the hook makes PATH.held, then waits (at most 10 s) for the test to make
+// PATH.go.
+void holdHandOver() {
+  const char* base = std::getenv("ARGONITE_TEST_HANDOVER_FILES");
+  if (base == nullptr) return;
+  const std::string held = std::string(base) + ".held";
+  if (std::FILE* file = std::fopen(held.c_str(), "wb")) std::fclose(file);
+  const std::string go = std::string(base) + ".go";
+  for (int k = 0; k < 1000 && !exists(go); ++k) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+}  // namespace
+#endif
+
+// The way in for admissions, from any thread. The thread-safe function goes with its
+// environment, while an admission decided just before may still be on its way from another
+// thread: the door closes (under its lock) before the function is released, and a hand-over
+// reaches the function only through the open door. The door itself lives until the queue and
+// every call that may still be handed over have let go of it.
+struct AdmissionDoor {
+  std::mutex mutex;
+  napi_threadsafe_function admitted = nullptr;
+  bool open = true;
+  std::atomic<std::uint32_t> holders{1};
+};
+
+namespace {
+
+void holdDoor(AdmissionDoor* door) {
+  door->holders.fetch_add(1, std::memory_order_relaxed);
+}
+
+void letGoOfDoor(AdmissionDoor* door) {
+  if (door->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) miDelete(door);
+}
+
+// From then on every hand-over finds the door shut, and none is inside.
+void closeDoor(AdmissionDoor& door) {
+  {
+    const std::lock_guard<std::mutex> lock(door.mutex);
+    if (!door.open) return;
+    door.open = false;
+  }
+  napi_release_threadsafe_function(door.admitted, napi_tsfn_abort);
+}
+
+}  // namespace
+
 // The environment's waiting calls (JavaScript thread only) and the way in for admissions.
 struct CallQueue {
+  AdmissionDoor* door = nullptr;
   napi_threadsafe_function admitted = nullptr;
   PendingCall* firstWaiting = nullptr;
   std::uint32_t waiting = 0;
@@ -114,14 +180,31 @@ void onAdmitted(napi_env env, napi_value, void*, void* data) {
 // Any thread: brings the admission to the call's JavaScript thread.
 void onDecided(MemoryClaim& claim) {
   auto* call = static_cast<PendingCall*>(&claim);
-  if (napi_call_threadsafe_function(call->queue->admitted, call, napi_tsfn_nonblocking) ==
-      napi_ok) {
-    return;
+#ifdef ARGONITE_TEST_HOOKS
+  holdHandOver();
+#endif
+  AdmissionDoor* const door = call->door;
+  bool handed = false;
+  bool closed = false;
+  {
+    const std::lock_guard<std::mutex> lock(door->mutex);
+    closed = !door->open;
+    // Once handed over, the call is its JavaScript thread's (freed there, or as the function
+    // closes): not touched here again.
+    if (!closed) {
+      handed = napi_call_threadsafe_function(door->admitted, call, napi_tsfn_nonblocking) ==
+               napi_ok;
+    }
   }
-  // Its environment is ending and will not run it; what it holds of the budget comes back.
-  // The record itself stays: its cells belong to that environment's thread.
-  releaseClaimBlocks(*call);
-  releaseClaimOutput(*call);
+  if (!handed) {
+    // What it holds of the budget comes back.
+    releaseClaimBlocks(*call);
+    releaseClaimOutput(*call);
+    // Its environment has ended and let go of it already (its thread runs no more): the
+    // record is freed here. Refused by an open function, it stays, known to its thread.
+    if (closed) call->destroy(call);
+  }
+  letGoOfDoor(door);
 }
 
 // The environment ends (a worker terminated, or the main thread where the host runs cleanup
@@ -132,15 +215,22 @@ void endCalls(void* data) {
   while (PendingCall* call = queue->firstWaiting) {
     const bool wasWaiting = withdrawClaim(*call);
     unlink(nullptr, *queue, *call);
-    // Admitted meanwhile: its admission is on its way and is dropped by the thread-safe
-    // function as it closes.
-    if (wasWaiting) dropCallWithoutEnv(call);
+    // Decided meanwhile: its admission is on its way; handed over before the door closes,
+    // it is dropped by the thread-safe function as it closes, else where it finds the door
+    // shut.
+    if (wasWaiting) {
+      dropCallWithoutEnv(call);
+      letGoOfDoor(queue->door);
+    }
   }
-  napi_release_threadsafe_function(queue->admitted, napi_tsfn_abort);
+  closeDoor(*queue->door);
 }
 
 void freeQueue(void* data) {
-  miDelete(static_cast<CallQueue*>(data));
+  auto* queue = static_cast<CallQueue*>(data);
+  closeDoor(*queue->door);
+  letGoOfDoor(queue->door);
+  miDelete(queue);
 }
 
 }  // namespace
@@ -156,9 +246,12 @@ void prepareCalls(napi_env env) {
     miDelete(queue);
     return;
   }
+  queue->door = miNew<AdmissionDoor>();
+  queue->door->admitted = queue->admitted;
   napi_unref_threadsafe_function(env, queue->admitted);
   if (napi_add_env_cleanup_hook(env, endCalls, queue) != napi_ok) {
-    napi_release_threadsafe_function(queue->admitted, napi_tsfn_abort);
+    closeDoor(*queue->door);
+    letGoOfDoor(queue->door);
     miDelete(queue);
     return;
   }
@@ -172,12 +265,18 @@ Result<napi_value> startCall(napi_env env, PendingCall* call, napi_value promise
   const bool mayWait = queue != nullptr && !queue->ended;
   call->decided = onDecided;
   call->queue = queue;
+  // Held before the claim: once it waits, another thread may decide it at any moment.
+  if (mayWait) {
+    call->door = queue->door;
+    holdDoor(call->door);
+  }
   if (claimMemory(*call, mayWait) == MemoryClaim::State::Waiting) {
     link(*queue, *call);
     if (queue->waiting++ == 0) napi_ref_threadsafe_function(env, queue->admitted);
     armRecheck(env, *queue);
     return promise;
   }
+  if (mayWait) letGoOfDoor(std::exchange(call->door, nullptr));
   const napi_status status = call->queueWork(env, *call, promise);
   if (status != napi_ok) {
     releaseClaimBlocks(*call);
@@ -192,6 +291,7 @@ Result<napi_value> startCall(napi_env env, PendingCall* call, napi_value promise
 void abortCall(napi_env env, PendingCall& call) {
   if (withdrawClaim(call)) {
     unlink(env, *call.queue, call);
+    letGoOfDoor(std::exchange(call.door, nullptr));
     // Freed after the rejection, which still needs the deferred.
     return;
   }

@@ -15,6 +15,7 @@
 namespace argonite {
 
 struct CallQueue;
+struct AdmissionDoor;
 
 // A call from its export to the end of its complete step. It claims its memory first (one
 // queue for every call of the process, sync or async: block_budget.h); only once admitted is
@@ -25,6 +26,7 @@ struct CallQueue;
 // environment.
 struct PendingCall : MemoryClaim {
   CallQueue* queue = nullptr;
+  AdmissionDoor* door = nullptr;  // held while it waits: what its admission comes through
   PendingCall* previousWaiting = nullptr;
   PendingCall* nextWaiting = nullptr;
   StatusCell status;

@@ -1,6 +1,7 @@
 // A reference-counted cell shared by one call's owners.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <utility>
 
@@ -8,16 +9,17 @@
 
 namespace argonite {
 
-// A value shared by reference count between the owners of one asynchronous call. Every owner
-// lives on the JavaScript thread, so the count is plain, not atomic.
+// A value shared by reference count between the owners of one asynchronous call. The value is
+// the JavaScript thread's; the count is atomic, as a call whose environment has ended may be
+// freed on the thread that decided its admission.
 template <class T>
 class SharedCell {
  public:
-  static SharedCell make(T value) { return SharedCell(miNew<Box>(Box{std::move(value), 1})); }
+  static SharedCell make(T value) { return SharedCell(miNew<Box>(std::move(value))); }
 
   SharedCell() = default;
   SharedCell(const SharedCell& other) : box_(other.box_) {
-    if (box_ != nullptr) ++box_->count;
+    if (box_ != nullptr) box_->count.fetch_add(1, std::memory_order_relaxed);
   }
   SharedCell(SharedCell&& other) noexcept : box_(std::exchange(other.box_, nullptr)) {}
   SharedCell& operator=(SharedCell other) noexcept {
@@ -27,7 +29,7 @@ class SharedCell {
   ~SharedCell() { reset(); }
 
   void reset() noexcept {
-    if (box_ != nullptr && --box_->count == 0) miDelete(box_);
+    if (box_ != nullptr && box_->count.fetch_sub(1, std::memory_order_acq_rel) == 1) miDelete(box_);
     box_ = nullptr;
   }
 
@@ -36,8 +38,9 @@ class SharedCell {
 
  private:
   struct Box {
+    explicit Box(T v) : value(std::move(v)), count(1) {}
     T value;
-    std::uint32_t count;
+    std::atomic<std::uint32_t> count;
   };
   explicit SharedCell(Box* box) : box_(box) {}
   Box* box_ = nullptr;
