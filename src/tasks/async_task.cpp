@@ -305,7 +305,13 @@ void finishAbortedCall(napi_env env, PendingCall& call) {
 
 #ifdef ARGONITE_TEST_HOOKS
 // ARGONITE_TEST_HOLD_MS: the first admitted call waits that long before it computes.
+// ARGONITE_TEST_HOLD_UNTIL=PATH: every admitted call waits (at most 10 s) until PATH exists.
 void holdAdmittedCall() {
+  if (const char* until = std::getenv("ARGONITE_TEST_HOLD_UNTIL")) {
+    for (int k = 0; k < 1000 && !exists(until); ++k) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
   static std::atomic<bool> held{false};
   const char* ms = std::getenv("ARGONITE_TEST_HOLD_MS");
   if (ms == nullptr || held.exchange(true)) return;
