@@ -57,7 +57,7 @@ function otherKernels() {
 }
 
 function sources() {
-  const layers = ['base', 'argon2', 'phc', 'hashing', 'module', 'tasks'];
+  const layers = ['base', 'blocks', 'argon2', 'phc', 'hashing', 'module', 'tasks'];
   const skipped = otherKernels();
   const list = [];
   for (const layer of layers) {

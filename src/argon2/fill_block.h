@@ -1,7 +1,7 @@
 // The signature every block-compression kernel has.
 #pragma once
 
-#include "argon2/block.h"
+#include "blocks/block.h"
 #include "argon2/reference_site.h"
 
 namespace argonite {

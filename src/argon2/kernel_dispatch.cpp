@@ -1,3 +1,5 @@
+// The block kernels this build has, those this CPU runs, and the one that runs (the last,
+// the widest), picked once.
 #include "argon2/kernels.h"
 
 #include <cstddef>

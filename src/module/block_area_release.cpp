@@ -3,8 +3,8 @@
 
 #include <chrono>
 
-#include "argon2/block_area_pool.h"
 #include "base/memory.h"
+#include "blocks/block_memory.h"
 #include "module/env_data.h"
 
 namespace argonite {

@@ -1,7 +1,7 @@
 // The synchronous exports: decode, compute on the calling thread, convert.
 #include "module/sync_callbacks.h"
-#include "argon2/block_budget.h"
 #include "base/result.h"
+#include "blocks/block_memory.h"
 #include "hashing/argon2_params.h"
 #include "hashing/hash_to_phc.h"
 #include "hashing/raw_hash.h"

@@ -5,8 +5,8 @@
 
 #include <optional>
 
-#include "argon2/block_budget.h"
 #include "base/result.h"
+#include "blocks/block_memory.h"
 #include "module/block_area_release.h"
 #include "module/js_error.h"
 #include "module/napi_error.h"
@@ -18,7 +18,7 @@ struct CallQueue;
 struct AdmissionDoor;
 
 // A call from its export to the end of its complete step. It claims its memory first (one
-// queue for every call of the process, sync or async: block_budget.h); only once admitted is
+// queue for every call of the process, sync or async: blocks/block_memory.h); only once admitted is
 // it queued as async work, so a call that waits holds no thread of the pool. The admission
 // comes from whichever thread gave the memory back; the environment's thread-safe function
 // (one per environment, made at registration) brings it to the JavaScript thread, which

@@ -1,11 +1,12 @@
-#include "argon2/block_area_pool.h"
+// The pool of idle areas: one lock, oldest first out, freed outside the lock.
+#include "blocks/idle_pool.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <mutex>
 #include <new>
 
-#include "argon2/block_budget.h"
+#include "blocks/admission.h"
 #include "base/wipe.h"
 
 namespace argonite {

@@ -1,11 +1,12 @@
-#include "argon2/block_memory.h"
+// One call's blocks: drawn on its claim (or a claim of its own), from the pool or the system.
+#include "blocks/block_memory.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <utility>
 
-#include "argon2/block_area_pool.h"
-#include "argon2/block_budget.h"
+#include "blocks/admission.h"
+#include "blocks/idle_pool.h"
 
 namespace argonite {
 

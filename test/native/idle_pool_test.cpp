@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "argon2/argon2.h"
-#include "argon2/block_area_pool.h"
-#include "argon2/block_memory.h"
+#include "blocks/block_memory.h"
+#include "blocks/idle_pool.h"
 
 namespace argonite {
 namespace {

@@ -1,10 +1,13 @@
-// The memory of running calls, kept under the process's memory limit.
+// Block memory, the one way in for the engine and the binding: one call's blocks (BlockMemory),
+// the claims that admit calls under the memory limit, and the release of idle areas.
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 
-#include "base/system.h"
+#include "blocks/area.h"
+#include "blocks/block.h"
 
 namespace argonite {
 
@@ -46,8 +49,6 @@ MemoryClaim::State claimMemory(MemoryClaim& claim, bool mayWait);
 // called), false if it had been decided already.
 bool withdrawClaim(MemoryClaim& claim);
 
-// `bytes` of the claim's blocks are resident now.
-void touchClaim(MemoryClaim& claim, std::uint64_t bytes);
 // Gives back the blocks, or the output (written by now, hence touched), of an admitted claim.
 void releaseClaimBlocks(MemoryClaim& claim);
 void releaseClaimOutput(MemoryClaim& claim);
@@ -58,10 +59,6 @@ void releaseClaimOutput(MemoryClaim& claim);
 void recheckWaitingClaims();
 inline constexpr std::chrono::milliseconds kRecheckInterval{250};
 
-// For code that runs Argon2 outside the addon's calls (native tests, tools): claims `bytes` of
-// blocks, waiting on this thread if it must. False when refused.
-[[nodiscard]] bool reserveBlockMemory(MemoryClaim& claim, std::uint64_t bytes);
-
 // The claim whose blocks computations on this thread draw on (BlockMemory), while in scope.
 class ComputeUnderClaim {
  public:
@@ -71,22 +68,52 @@ class ComputeUnderClaim {
   // The blocks go back and the output counts as touched: the computation has ended.
   ~ComputeUnderClaim();
 };
-MemoryClaim* claimOfThisThread();
 
-// The limit as last read; the pool of idle areas sizes itself by it.
-std::uint64_t blockMemoryLimit();
+// The block memory of one call: a pooled area of the right size if there is one, else a new
+// one, its pages faulted in before the computation starts so that the budget can count them
+// as taken from then on (MemoryClaim); not zero-filled (no block is read before it is
+// written). Goes back to the pool after. Draws on the claim of this thread's call where there
+// is one (ComputeUnderClaim), else claims for itself.
+class BlockMemory {
+ public:
+  BlockMemory() = default;
+  BlockMemory(const BlockMemory&) = delete;
+  BlockMemory& operator=(const BlockMemory&) = delete;
+  ~BlockMemory();
 
-// The decision of admission, for tests. `limit.room` as just read, `pooled` the bytes of idle
-// pooled areas, `untouched` what admitted calls have not touched yet, `reserved` all they hold.
-enum class BudgetVerdict { Admit, ReleasePool, Wait, TooLarge };
-BudgetVerdict judgeBlockMemory(std::uint64_t bytes, const MemoryLimit& limit, std::uint64_t pooled,
-                               std::uint64_t untouched, std::uint64_t reserved);
+  // False when the memory cannot be had: too large for the platform, refused by the budget
+  // (claiming for itself, this may wait for other calls first), or the allocation failed
+  // even with the pool emptied.
+  [[nodiscard]] bool allocate(std::uint64_t blocks);
 
-// What a call needs beside its blocks and output (stacks, the host's own growth meanwhile).
-std::uint64_t blockMemoryHeadroom(std::uint64_t limitBytes);
+  Block* blocks() const { return area_.blocks; }
+  // Set once computation starts writing; only then is there anything to wipe.
+  void markWritten() { area_.written = true; }
 
-// For tests: bytes admitted and not given back, and claims waiting.
-std::uint64_t reservedMemoryBytes();
-std::uint64_t waitingClaims();
+ private:
+  BlockArea area_;
+  MemoryClaim* claim_ = nullptr;
+  MemoryClaim ownClaim_;
+};
+
+// Finished areas wait in a pool for the next call of their size (idle_pool.h) and go back to
+// the system once idle for kBlockAreaIdleTime, when the pool is next used or when whoever
+// hashes calls releaseDueBlockAreas (the addon does, from a timer): memory comes back after
+// the last hash without waiting for another one.
+inline constexpr std::chrono::milliseconds kBlockAreaIdleTime{1000};
+// Areas from kLargeBlockAreaBytes on wait longer: a fresh one costs a fault and a kernel-zeroed
+// huge page per 2 MiB, and in a virtual machine whose balloon hands free memory back to the
+// host, a host fault per page as well (far more than the hash itself). A server that takes a
+// large hash every few seconds keeps its area.
+inline constexpr std::size_t kLargeBlockAreaBytes = std::size_t{256} << 20;
+inline constexpr std::chrono::milliseconds kLargeBlockAreaIdleTime{3000};
+
+// Frees the areas idle for at least `idle`; returns how many stay pooled.
+std::size_t releaseIdleBlockAreas(std::chrono::steady_clock::duration idle);
+
+// Frees the areas idle for at least their own idle time; returns how many stay pooled.
+std::size_t releaseDueBlockAreas();
+
+std::size_t pooledBlockAreaCount();
 
 }  // namespace argonite

@@ -1,8 +1,10 @@
+// One block area as the system gives it: allocated, faulted in, wiped and freed.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
-#include "argon2/block.h"
+#include "blocks/block.h"
 
 namespace argonite {
 
@@ -23,5 +25,9 @@ void faultInBlockArea(BlockArea& area);
 
 // Wipes a written area by handing its pages back to the kernel, then frees it.
 void freeBlockArea(const BlockArea& area);
+
+// Whether `blocks` blocks can be one object: their bytes (in 64 bits, no wrap) must not exceed
+// the largest object the platform addresses, nor `backingBytes`.
+bool blockAreaFits(std::uint64_t blocks, std::uint64_t maxObjectBytes, std::uint64_t backingBytes);
 
 }  // namespace argonite

@@ -1,5 +1,5 @@
 // Admission of memory: one queue in order of arrival, limit readings, what is still untouched.
-#include "argon2/block_budget.h"
+#include "blocks/admission.h"
 
 #include <algorithm>
 #include <atomic>
@@ -9,7 +9,7 @@
 #include <new>
 #include <utility>
 
-#include "argon2/block_area_pool.h"
+#include "blocks/idle_pool.h"
 
 namespace argonite {
 namespace {

@@ -1,4 +1,5 @@
-#include "argon2/block_area.h"
+// One area from the system: huge-page alignment, faulting in, wiping by discarding pages.
+#include "blocks/area.h"
 
 #include <mimalloc.h>
 

@@ -1,4 +1,4 @@
-#include "argon2/block_budget.h"
+#include "blocks/admission.h"
 
 #include <gtest/gtest.h>
 
