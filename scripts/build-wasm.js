@@ -57,7 +57,7 @@ function otherKernels() {
 }
 
 function sources() {
-  const layers = ['base', 'blocks', 'argon2', 'phc', 'hashing', 'module', 'tasks'];
+  const layers = ['base', 'blocks', 'argon2', 'phc', 'hashing', 'binding'];
   const skipped = otherKernels();
   const list = [];
   for (const layer of layers) {
@@ -65,8 +65,8 @@ function sources() {
       if (!name.endsWith('.cpp') || skipped.has(name)) continue;
       // The system layer: this build's own file only.
       if (/^system_[a-z]+\.cpp$/.test(name) && name !== 'system_wasm.cpp') continue;
-      // What only one system's Node host needs (src/module/*_linux.cpp, *_windows.cpp).
-      if (layer === 'module' && /_(linux|windows)\.cpp$/.test(name)) continue;
+      // What only one system's Node host needs (src/binding/*_linux.cpp, *_windows.cpp).
+      if (layer === 'binding' && /_(linux|windows)\.cpp$/.test(name)) continue;
       list.push(path.join('src', layer, name));
     }
   }

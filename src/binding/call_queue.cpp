@@ -1,11 +1,14 @@
-// Asynchronous calls waiting for memory: the environment's queue and its thread-safe function.
-#include "tasks/async_task.h"
-
-#include "module/env_data.h"
+// Asynchronous calls waiting for memory: the environment's queue, the door for admissions.
+#include "binding/call_queue.h"
 
 #include <atomic>
 #include <mutex>
 #include <utility>
+
+#include "base/memory.h"
+#include "binding/env_data.h"
+#include "binding/idle_release.h"
+#include "binding/js_error.h"
 
 #ifdef ARGONITE_TEST_HOOKS
 #include <chrono>

@@ -1,9 +1,8 @@
 // AbortSignal support: the tagged state on the signal and its onabort handler.
-#include "tasks/signal.h"
+#include "binding/signal.h"
 
-#include "module/js_error.h"
-#include "module/napi_error.h"
-#include "tasks/async_task.h"
+#include "binding/call_queue.h"
+#include "binding/js_error.h"
 
 namespace argonite {
 namespace {

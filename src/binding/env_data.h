@@ -6,10 +6,10 @@
 namespace argonite {
 
 struct EnvData {
-  // The pooled areas' release timer (block_area_release.h).
+  // The pooled areas' release timer (idle_release.h).
   napi_ref setTimeout = nullptr;
   bool releaseArmed = false;
-  // The waiting asynchronous calls (src/tasks), opaque here; freed with the rest.
+  // The waiting asynchronous calls (call_queue.cpp), opaque here; freed with the rest.
   void* calls = nullptr;
   void (*freeCalls)(void* calls) = nullptr;
 };

@@ -1,5 +1,5 @@
 // Error records as JavaScript Errors, and throwing them.
-#include "module/js_error.h"
+#include "binding/js_error.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,11 +1,11 @@
 // Giving idle pooled block areas back: the environment's unref'd release timer.
-#include "module/block_area_release.h"
+#include "binding/idle_release.h"
 
 #include <chrono>
 
 #include "base/memory.h"
+#include "binding/env_data.h"
 #include "blocks/block_memory.h"
-#include "module/env_data.h"
 
 namespace argonite {
 namespace {

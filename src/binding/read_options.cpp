@@ -1,15 +1,44 @@
 // Decoding the options object field by field, in order, and releasing it.
-#include "module/read_options.h"
+#include "binding/read_options.h"
 
 #include <cstdio>
 #include <string_view>
 
-#include "module/js_error.h"
-#include "module/napi_error.h"
-#include "module/value_names.h"
+#include "binding/js_error.h"
 
 namespace argonite {
 namespace {
+
+// Names used in decoding messages; anything newer than the list is "Unknown".
+std::string_view valueTypeName(napi_valuetype type) {
+  switch (type) {
+    case napi_undefined: return "Undefined";
+    case napi_null: return "Null";
+    case napi_boolean: return "Boolean";
+    case napi_number: return "Number";
+    case napi_string: return "String";
+    case napi_symbol: return "Symbol";
+    case napi_object: return "Object";
+    case napi_function: return "Function";
+    case napi_external: return "External";
+    default: return "Unknown";
+  }
+}
+
+std::string_view typedArrayKindName(napi_typedarray_type kind) {
+  switch (kind) {
+    case napi_int8_array: return "Int8";
+    case napi_uint8_array: return "Uint8";
+    case napi_uint8_clamped_array: return "Uint8Clamped";
+    case napi_int16_array: return "Int16";
+    case napi_uint16_array: return "Uint16";
+    case napi_int32_array: return "Int32";
+    case napi_uint32_array: return "Uint32";
+    case napi_float32_array: return "Float32";
+    case napi_float64_array: return "Float64";
+    default: return "Unknown";
+  }
+}
 
 // The type of an unconvertible value, named in the message; a failing type query wins.
 Error conversionError(napi_env env, napi_value value, napi_status failed,

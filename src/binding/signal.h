@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "base/result.h"
-#include "tasks/shared_cell.h"
+#include "binding/shared_cell.h"
 
 namespace argonite {
 

@@ -1,8 +1,7 @@
 // Fetching a callback's arguments, and returning or throwing a result.
-#include "module/arguments.h"
+#include "binding/arguments.h"
 
-#include "module/js_error.h"
-#include "module/napi_error.h"
+#include "binding/js_error.h"
 
 namespace argonite {
 

@@ -1,5 +1,5 @@
 // Per-environment data: made at registration, freed when the environment ends.
-#include "module/env_data.h"
+#include "binding/env_data.h"
 
 #include "base/memory.h"
 

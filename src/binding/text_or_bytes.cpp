@@ -1,5 +1,5 @@
 // Copying a string or Uint8Array argument out of JavaScript.
-#include "module/text_or_bytes.h"
+#include "binding/text_or_bytes.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 // Native results as JavaScript values: strings, booleans and Buffers.
-#include "module/results.h"
+#include "binding/results.h"
 
-#include "module/napi_error.h"
+#include "binding/js_error.h"
 
 namespace argonite {
 namespace {
