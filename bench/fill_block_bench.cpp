@@ -21,6 +21,12 @@
 #include "argon2/kernels.h"
 
 namespace argonite {
+
+#if defined(ARGONITE_BENCH_AVX2_OLD)
+void fillBlockAvx2Old(const Block& prev, const Block& ref, Block& next, bool withXor,
+                      NextReference* following);
+#endif
+
 namespace {
 
 void fillOneBlock(benchmark::State& state, FillBlockFn fill, bool withXor) {
@@ -108,7 +114,11 @@ void dependentRead(benchmark::State& state) {
 
 int main(int argc, char** argv) {
   using namespace argonite;
-  for (const FillBlockKernel& kernel : supportedKernels()) {
+  std::vector<FillBlockKernel> kernels(supportedKernels().begin(), supportedKernels().end());
+#if defined(ARGONITE_BENCH_AVX2_OLD)
+  if (__builtin_cpu_supports("avx2")) kernels.push_back({"avx2_old", fillBlockAvx2Old});
+#endif
+  for (const FillBlockKernel& kernel : kernels) {
     const std::string name(kernel.name);
     benchmark::RegisterBenchmark(("fill_block/" + name).c_str(), fillOneBlock, kernel.fill, false);
     benchmark::RegisterBenchmark(("fill_block_xor/" + name).c_str(), fillOneBlock, kernel.fill,

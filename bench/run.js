@@ -19,6 +19,11 @@ const path = require('node:path');
 const root = path.resolve(__dirname, '..');
 const buildDir = path.join(root, 'build', 'bench');
 const addonFile = path.join(buildDir, 'Release', 'argonite.node');
+// On a CPU with AVX-512, a second addon built without that kernel times W1 with the AVX2 one,
+// as a host without AVX-512 would run it (the peers still use what this CPU has).
+const avx2Dir = path.join(root, 'build', 'bench-avx2');
+const avx2AddonFile = path.join(avx2Dir, 'Release', 'argonite.node');
+const avx2Name = 'argonite, AVX2 kernel';
 const resultsDir = path.join(__dirname, 'results');
 const quick = process.argv.includes('--quick');
 
@@ -59,10 +64,15 @@ const nodeParams = (w) => ({
 
 // Each implementation as an async "one hash of w" returning the raw bytes. libsodium has no
 // lanes parameter: it always computes p = 1 (see lanesOf).
-function implementations(argonite, { argon2, hashWasm, sodium }) {
+function implementations(argonite, { argon2, hashWasm, sodium }, avx2 = null) {
   const hashes = {
     argonite: async (w) => argonite.hashRawSync(password, {
       memoryCost: w.m, timeCost: w.t, parallelism: w.p, salt, outputLen: hashLength,
+    }),
+    ...(avx2 && {
+      [avx2Name]: async (w) => avx2.hashRawSync(password, {
+        memoryCost: w.m, timeCost: w.t, parallelism: w.p, salt, outputLen: hashLength,
+      }),
     }),
     'npm argon2': (w) => argon2.hash(password, {
       type: argon2.argon2id, memoryCost: w.m, timeCost: w.t, parallelism: w.p, salt,
@@ -152,7 +162,7 @@ async function runSequential(hashes, pinned) {
   const rows = [];
   for (const w of workloads) {
     const rounds = quick ? Math.max(3, w.rounds >> 2) : w.rounds;
-    const names = Object.keys(hashes);
+    const names = Object.keys(hashes).filter((n) => n !== avx2Name || w.id === 'W1');
     const expected = await checkOutputs(hashes, names, w);
     const usePinned = pinned && w.p > 1;
     if (usePinned && (await pinned.run(w)).hex !== expected) {
@@ -359,7 +369,7 @@ function table(rows, largeRows, rates, costs, pinnedCpu, profile, backToBack, ov
     const label = `${w.id} m=${w.m} t=${w.t} p=${w.p} (${rounds} rounds)`;
     const ours = medians.argonite;
     for (const [name, ms] of Object.entries(medians)) {
-      const ratio = name === 'argonite' || !ranked(name, w) ? '' : fmt(ours / ms);
+      const ratio = name === 'argonite' || name === avx2Name || !ranked(name, w) ? '' : fmt(ours / ms);
       lines.push(`| ${label} | ${labelOf(name, w)} | ${fmt(ms)} ms | ${fmt(ms * 1e6 / blocksOf(w), 0)} | ${ratio} |`);
     }
   }
@@ -411,6 +421,13 @@ function table(rows, largeRows, rates, costs, pinnedCpu, profile, backToBack, ov
   const fastest = (w, medians) => Math.min(...peerNames.filter((n) => medians[n] && ranked(n, w)).map((n) => medians[n]));
   lines.push('');
   for (const { w, medians } of rows) {
+    if (medians[avx2Name]) {
+      const ours = medians[avx2Name];
+      lines.push(`${w.id} with the AVX2 kernel (an addon built without the AVX-512 one; the peers use this CPU's best): ` +
+        `argonite / fastest peer ${fmt(ours / fastest(w, medians))}` +
+        (medians['node crypto'] ? `, argonite / node crypto ${fmt(ours / medians['node crypto'])}` : '') +
+        `, AVX2 / AVX-512 kernel ${fmt(ours / medians.argonite)}`);
+    }
     lines.push(`${w.id}: argonite / fastest peer ${fmt(medians.argonite / fastest(w, medians))}` +
       `, argonite / npm argon2 ${fmt(medians.argonite / medians['npm argon2'])}` +
       (medians['node crypto'] ? `, argonite / node crypto ${fmt(medians.argonite / medians['node crypto'])}` : '') +
@@ -456,7 +473,7 @@ function table(rows, largeRows, rates, costs, pinnedCpu, profile, backToBack, ov
 // Horizontal bars: each implementation's median relative to npm argon2 (shorter is faster).
 function chart(rows, largeRows, rates) {
   const colors = {
-    argonite: '#2b6cb0', 'npm argon2': '#a0aec0', 'npm argon2, 1 CPU': '#718096', 'hash-wasm': '#dd6b20',
+    argonite: '#2b6cb0', [avx2Name]: '#63b3ed', 'npm argon2': '#a0aec0', 'npm argon2, 1 CPU': '#718096', 'hash-wasm': '#dd6b20',
     'node crypto': '#38a169', 'sodium-native': '#805ad5',
   };
   const groups = rows.map(({ w, medians }) => ({
@@ -519,6 +536,19 @@ function build() {
   if (spawnSync('cmake', ['--build', buildDir, '--parallel'], quiet).status !== 0) {
     throw new Error('cmake build failed');
   }
+  if (hasAvx512()) {
+    const ok = spawnSync('cmake', ['-S', root, '-B', avx2Dir, '-DCMAKE_BUILD_TYPE=Release',
+      '-DARGONITE_TESTS=OFF', '-DARGONITE_BENCH=OFF', '-DARGONITE_KERNEL_AVX512=OFF',
+      `-DARGONITE_ADDON_DIR=${path.dirname(avx2AddonFile)}`], quiet).status === 0 &&
+      spawnSync('cmake', ['--build', avx2Dir, '--parallel'], quiet).status === 0;
+    if (!ok) throw new Error('cmake build without the AVX-512 kernel failed');
+  }
+}
+
+function hasAvx512() {
+  if (process.platform !== 'linux' || process.arch !== 'x64') return false;
+  const info = fs.readFileSync('/proc/cpuinfo', 'utf8');
+  return /^flags\s*:.*\bavx512f\b/m.test(info);
 }
 
 // Node's own Argon2 arrived in Node 24.7. Under an older Node the bench runs itself again in
@@ -556,7 +586,8 @@ async function main() {
   build();
   const argonite = require(addonFile);
   const peerModules = peers();
-  const hashes = implementations(argonite, peerModules);
+  const avx2 = hasAvx512() ? require(avx2AddonFile) : null;
+  const hashes = implementations(argonite, peerModules, avx2);
   loadAtStart = os.loadavg().map((x) => x.toFixed(2)).join(' ');
   console.error(`Node ${process.versions.node}; load average ${loadAtStart} on ${os.cpus().length} CPUs`);
   const pinned = pinnedPeer();

@@ -18,15 +18,25 @@ function packageRoot(dir) {
 }
 
 // A bundler may have copied this file out of the package: the binaries are then only where npm
-// installed argonite, if anywhere.
+// installed argonite, found as Node would from the bundle (its node_modules folders upwards).
+// No require.resolve: webpack replaces it with a module id.
+function installedFrom(dir) {
+  for (let at = dir; ; at = path.dirname(at)) {
+    const candidate = path.join(at, 'node_modules', 'argonite');
+    if (packageRoot(candidate)) return fs.realpathSync(candidate);
+    if (path.dirname(at) === at) return null;
+  }
+}
+
 function findRoot() {
   const own = path.join(__dirname, '..');
   if (packageRoot(own)) return { root: own, bundled: false };
-  try {
-    return { root: path.dirname(require.resolve('argonite/package.json')), bundled: true };
-  } catch {
-    return { root: null, bundled: true };
+  const starts = [__dirname, process.argv[1] && path.dirname(path.resolve(process.argv[1])), process.cwd()];
+  for (const start of starts.filter(Boolean)) {
+    const root = installedFrom(start);
+    if (root) return { root, bundled: true };
   }
+  return { root: null, bundled: true };
 }
 
 function candidatesIn(root) {
@@ -39,15 +49,21 @@ function candidatesIn(root) {
 const { root, bundled } = findRoot();
 const candidates = root ? candidatesIn(root) : [];
 
-function hint() {
-  if (bundled) {
-    return 'argonite seems to be bundled into another file; mark it as external in the bundler ' +
-      '(for example esbuild --external:argonite, webpack externals) so that it loads from ' +
-      'node_modules/argonite with its binaries';
+const inDeno = typeof globalThis.Deno === 'object' && globalThis.Deno !== null;
+
+function hint(tried) {
+  if (!root) {
+    return 'argonite seems to be bundled into another file, and no node_modules/argonite is found ' +
+      'from it; install argonite beside the bundle, or mark it as external in the bundler ' +
+      '(esbuild --external:argonite, webpack externals: { argonite: \'commonjs argonite\' })';
+  }
+  // Deno refuses native code without --allow-ffi: its error names the file, not the flag.
+  if (inDeno && tried.some((line) => /--allow-ffi/.test(line))) {
+    return 'Deno loads native addons only with --allow-ffi (run with --allow-read --allow-ffi)';
   }
   let prebuilt = [];
   try {
-    prebuilt = fs.readdirSync(path.join(root, 'prebuilds'));
+    prebuilt = fs.readdirSync(path.join(root, 'prebuilds')).filter((name) => name !== 'wasm32');
   } catch {}
   const which = prebuilt.includes(target) ? `the prebuilt binary for ${target} did not load`
     : `no prebuilt binary for ${target} (there are: ${prebuilt.join(', ') || 'none'})`;
@@ -64,10 +80,40 @@ function wasmAsked() {
   }
 }
 
+// As require() loads an addon, cache entry included (a later require of the file gives the
+// same exports), but without a require of a computed path, which bundlers try to resolve.
+function openAddon(file) {
+  const cache = require.cache;
+  if (cache[file]) return cache[file].exports;
+  const { Module } = require('node:module');
+  const addon = new Module(file, module);
+  addon.filename = file;
+  process.dlopen(addon, path.toNamespacedPath(file));
+  addon.loaded = true;
+  cache[file] = addon;
+  return addon.exports;
+}
+
+// The WebAssembly build of this package or, bundled, of the installed one, run from there with
+// Node's own require (bundlers break emnapi's worker set-up); tools.backend() reads the state
+// of the copy this file sees.
+function loadWasm() {
+  const here = require('./wasm');
+  if (!bundled || !root) return here.load();
+  const { createRequire } = require('node:module');
+  const loaded = createRequire(path.join(root, 'package.json'))('./lib/wasm.js').load();
+  here.state.file = loaded.file;
+  return loaded;
+}
+
+const WARNING = { type: 'ArgoniteWarning', code: 'ARGONITE_WASM_FALLBACK' };
+let warned = false;
+
 // The WebAssembly build (lib/wasm.js) is the last resort, or the only choice with
-// ARGONITE_WASM=1; `native: true` (the install step) asks for the addon alone.
+// ARGONITE_WASM=1; `native: true` (the install step) asks for the addon alone. Falling back
+// says so once per process, naming why and what to do.
 function load({ native = false } = {}) {
-  if (!native && wasmAsked()) return require('./wasm').load();
+  if (!native && wasmAsked()) return loadWasm();
   const tried = [];
   for (const file of candidates) {
     if (!fs.existsSync(file)) {
@@ -75,23 +121,31 @@ function load({ native = false } = {}) {
       continue;
     }
     try {
-      return { file, exports: require(file) };
+      return { file, exports: openAddon(file) };
     } catch (error) {
-      tried.push(`${file}: ${error.message.split('\n')[0]}`);
+      tried.push(`${file}: ${String(error.message).split('\n')[0]}`);
     }
   }
-  if (!root) tried.push('node_modules/argonite: not found beside the bundle');
+  if (!root) tried.push('node_modules/argonite: not found from the bundle');
+  const why = `argonite: no native addon loads on ${target}: ${hint(tried)}. ` +
+    `Tried:\n  ${tried.join('\n  ')}`;
   if (!native) {
     try {
-      return require('./wasm').load();
+      const loaded = loadWasm();
+      if (!warned) {
+        warned = true;
+        process.emitWarning(`${why}\nUsing the WebAssembly build instead (several times slower; ` +
+          'ARGONITE_WASM=1 chooses it without this warning).', WARNING);
+      }
+      return loaded;
     } catch (error) {
-      tried.push(`WebAssembly build: ${error.message.split('\n')[0]}`);
+      tried.push(`WebAssembly build: ${String(error.message).split('\n')[0]}`);
     }
   }
-  const error = new Error(`argonite: no native addon loads on ${target}: ${hint()}. ` +
+  const error = new Error(`argonite: no native addon loads on ${target}: ${hint(tried)}. ` +
     `Tried:\n  ${tried.join('\n  ')}`);
   error.code = 'MODULE_NOT_FOUND';
   throw error;
 }
 
-module.exports = { load, candidates, target };
+module.exports = { load, candidates, target, WARNING };

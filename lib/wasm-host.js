@@ -1,17 +1,15 @@
 // What the WebAssembly module imports besides Node-API (wasm/imports.txt: module "argonite"):
 // a monotonic clock, the cryptographic random source and a console line, and the changes that
-// make emnapi answer as Node does. Shared by the main thread and the workers, in Node and in
-// browsers: CommonJS in Node, else a script that sets globalThis.argoniteWasmHost.
-(function (root, factory) {
-  if (typeof module === 'object' && module !== null && module.exports) module.exports = factory();
-  else root.argoniteWasmHost = factory();
-})(globalThis, () => {
+// make emnapi answer as Node does. Shared by the main thread and the workers in Node; the
+// browser entry has the same functions as an ES module (wasm-host.mjs, kept identical by the
+// tests).
 'use strict';
 
-// `memory` is the module's memory (shared where it has threads).
-function hostImports(memory) {
-  const cryptoObject = globalThis.crypto;
+// `memory` is the module's memory (shared where it has threads); `cryptoObject` the Web Crypto
+// object, which Node 18 has only as require('node:crypto').webcrypto.
+function hostImports(memory, cryptoObject = globalThis.crypto) {
   const performanceObject = globalThis.performance;
+  let canBlock;
   return {
     now: () => performanceObject.now(),
     // getRandomValues takes no view of shared memory and at most 64 KiB at a time.
@@ -33,6 +31,19 @@ function hostImports(memory) {
       const bytes = new Uint8Array(memory.buffer, pointer, size).slice();
       console.error(new TextDecoder().decode(bytes));
     },
+    // Whether this thread may sleep in memory.atomic.wait: a browser's main thread may not,
+    // and waits there spin.
+    canBlock() {
+      if (canBlock === undefined) {
+        try {
+          Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 1, 0);
+          canBlock = 1;
+        } catch {
+          canBlock = 0;
+        }
+      }
+      return canBlock;
+    },
   };
 }
 
@@ -42,17 +53,64 @@ function hostImports(memory) {
 //   the module copy each result into a Buffer of its own.
 // - A DataView given where a typed array is expected is napi_invalid_arg in Node, not
 //   napi_generic_failure.
+// - A string becomes the UTF-8 that Buffer.from(string) gives: emnapi's own conversion reads a
+//   lone surrogate as half of a pair and swallows the next character, where Node writes
+//   U+FFFD. Needs emnapi's `context` and the module's `memory`.
 const kInvalidArg = 1;
 const kGenericFailure = 9;
 const kNoExternalBuffersAllowed = 22;
-function matchNode(napi) {
+function matchNode(napi, { context, memory } = {}) {
   const typedArrayInfo = napi.napi_get_typedarray_info;
   napi.napi_get_typedarray_info = (...args) => {
     const status = typedArrayInfo(...args);
     return status === kGenericFailure ? kInvalidArg : status;
   };
   napi.napi_create_external_buffer = () => kNoExternalBuffersAllowed;
+  if (context && memory) {
+    const stringUtf8 = napi.napi_get_value_string_utf8;
+    napi.napi_get_value_string_utf8 = (env, value, buffer, size, result) => {
+      buffer >>>= 0;
+      size >>>= 0;
+      result >>>= 0;
+      // emnapi's checks and statuses (no env, no value, not a string); it writes nothing here.
+      const status = stringUtf8(env, value, buffer, 0, buffer ? 0 : result);
+      if (status !== 0) return status;
+      const text = context.handleStore.get(value).value;
+      if (!buffer) {
+        new DataView(memory.buffer).setUint32(result, utf8Length(text), true);
+        return 0;
+      }
+      if (size === 0) {
+        if (result) new DataView(memory.buffer).setUint32(result, 0, true);
+        return 0;
+      }
+      // As Node: at most size - 1 bytes, whole characters only, then a NUL.
+      const bytes = new Uint8Array(Math.min(size - 1, text.length * 3));
+      const { written } = new TextEncoder().encodeInto(text, bytes);
+      const heap = new Uint8Array(memory.buffer);
+      heap.set(bytes.subarray(0, written), buffer);
+      heap[buffer + written] = 0;
+      bytes.fill(0);
+      if (result) new DataView(memory.buffer).setUint32(result, written, true);
+      return 0;
+    };
+  }
   return napi;
+}
+
+// The length of the UTF-8 that TextEncoder writes: a lone surrogate is U+FFFD, three bytes.
+function utf8Length(text) {
+  let length = 0;
+  for (let k = 0; k < text.length; ++k) {
+    const unit = text.charCodeAt(k);
+    if (unit < 0x80) length += 1;
+    else if (unit < 0x800) length += 2;
+    else if (unit >= 0xd800 && unit < 0xdc00 && (text.charCodeAt(k + 1) & 0xfc00) === 0xdc00) {
+      length += 4;
+      ++k;
+    } else length += 3;
+  }
+  return length;
 }
 
 // The module's memory: shared, so emnapi's workers compute in it, unless `shared` is false (the
@@ -63,5 +121,4 @@ function createMemory(shared = true) {
   return new WebAssembly.Memory({ initial: kInitialPages, maximum: kMaximumPages, shared });
 }
 
-return { hostImports, createMemory, matchNode };
-});
+module.exports = { hostImports, createMemory, matchNode };

@@ -1,9 +1,14 @@
 'use strict';
 // One of emnapi's async-work threads for the WebAssembly build in Node: it instantiates the
 // module over the shared memory it is sent and runs queued work.
+const { webcrypto } = require('node:crypto');
 const { parentPort } = require('node:worker_threads');
 const { instantiateNapiModuleSync, MessageHandler } = require('@emnapi/core');
 const { hostImports } = require('./wasm-host');
+
+// emnapi's thread-safe functions post from a worker through the global postMessage, as in a
+// browser's worker.
+globalThis.postMessage = (message) => parentPort.postMessage(message);
 
 const handler = new MessageHandler({
   onLoad({ wasmModule, wasmMemory }) {
@@ -12,7 +17,7 @@ const handler = new MessageHandler({
       postMessage: (message) => parentPort.postMessage(message),
       overwriteImports(imports) {
         imports.env.memory = wasmMemory;
-        imports.argonite = hostImports(wasmMemory);
+        imports.argonite = hostImports(wasmMemory, webcrypto);
         return imports;
       },
     });

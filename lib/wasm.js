@@ -4,6 +4,7 @@
 // it when no native addon loads, and ARGONITE_WASM=1 forces it.
 const fs = require('node:fs');
 const path = require('node:path');
+const { webcrypto } = require('node:crypto');
 const { hostImports, createMemory, matchNode } = require('./wasm-host');
 
 const root = path.join(__dirname, '..');
@@ -18,6 +19,48 @@ function poolSize() {
   return Number.isInteger(size) && size > 0 ? Math.min(size, 1024) : 4;
 }
 
+// The instances loaded in this realm, by file and package version. A second load of this
+// package (its require cache entries deleted, as watch modes and test isolation do) takes the
+// instance already running, with its workers and memory; another installed copy of the
+// package, or another version in its place, gets its own.
+const loadedKey = Symbol.for('argonite.wasm.loaded');
+
+function packageVersion() {
+  try {
+    return JSON.parse(fs.readFileSync(path.join(root, 'package.json'), 'utf8')).version ?? '';
+  } catch {
+    return '';
+  }
+}
+
+function loaded() {
+  if (!Object.prototype.hasOwnProperty.call(globalThis, loadedKey)) {
+    Object.defineProperty(globalThis, loadedKey, { value: new Map() });
+  }
+  return globalThis[loadedKey];
+}
+
+function instantiate(file) {
+  const { instantiateNapiModuleSync } = require('@emnapi/core');
+  const { getDefaultContext } = require('@emnapi/runtime');
+  const { Worker } = require('node:worker_threads');
+  const memory = createMemory();
+  const context = getDefaultContext();
+  const { napiModule } = instantiateNapiModuleSync(new WebAssembly.Module(fs.readFileSync(file)), {
+    context,
+    filename: file,
+    asyncWorkPoolSize: poolSize(),
+    onCreateWorker: () => new Worker(path.join(__dirname, 'wasm-worker.js')),
+    overwriteImports(imports) {
+      imports.env.memory = memory;
+      imports.argonite = hostImports(memory, webcrypto);
+      matchNode(imports.napi, { context, memory });
+      return imports;
+    },
+  });
+  return napiModule.exports;
+}
+
 function load() {
   const file = candidates.find((candidate) => fs.existsSync(candidate));
   if (!file) {
@@ -25,24 +68,11 @@ function load() {
     error.code = 'MODULE_NOT_FOUND';
     throw error;
   }
-  const { instantiateNapiModuleSync } = require('@emnapi/core');
-  const { getDefaultContext } = require('@emnapi/runtime');
-  const { Worker } = require('node:worker_threads');
-  const memory = createMemory();
-  const { napiModule } = instantiateNapiModuleSync(new WebAssembly.Module(fs.readFileSync(file)), {
-    context: getDefaultContext(),
-    filename: file,
-    asyncWorkPoolSize: poolSize(),
-    onCreateWorker: () => new Worker(path.join(__dirname, 'wasm-worker.js')),
-    overwriteImports(imports) {
-      imports.env.memory = memory;
-      imports.argonite = hostImports(memory);
-      matchNode(imports.napi);
-      return imports;
-    },
-  });
+  const instances = loaded();
+  const key = `${file}@${packageVersion()}`;
+  if (!instances.has(key)) instances.set(key, instantiate(file));
   state.file = file;
-  return { file, exports: napiModule.exports };
+  return { file, exports: instances.get(key) };
 }
 
 // The .wasm file once this build has loaded, for tools.backend().

@@ -1,7 +1,10 @@
 // ES module entry of argonite/tools.
 import { createRequire } from 'node:module';
+import { fromInstalled, inPackage } from '../lib/entry.mjs';
 
-const tools = createRequire(import.meta.url)('./index.js');
+const require = createRequire(import.meta.url);
+const tools = inPackage(import.meta.url, '..') ? require('./index.js')
+  : fromInstalled(import.meta.url, 'argonite/tools', () => require('argonite/tools'));
 
 export const { profiles, inspect, needsRehash, rehashReasons, rehashOptions, checkLimits, verifyWithLimits, calibrate, backend } = tools;
 export default tools;

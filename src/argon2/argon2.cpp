@@ -55,7 +55,17 @@ std::optional<Argon2Error> checkLengths(const Argon2Config& config,
   return std::nullopt;
 }
 
+std::uint64_t blockCount(std::uint32_t memoryCost, std::uint32_t parallelism) {
+  const std::uint64_t quarterLanes = 4 * std::uint64_t{parallelism};
+  return memoryCost / quarterLanes * quarterLanes;  // m >= 8p here
+}
+
 }  // namespace
+
+std::uint64_t argon2BlockBytes(std::uint32_t memoryCost, std::uint32_t parallelism) {
+  if (checkCosts(memoryCost, 1, parallelism)) return 0;
+  return blockCount(memoryCost, parallelism) * kBlockBytes;
+}
 
 std::optional<Argon2Error> computeArgon2WithKernel(FillBlockFn kernel, const Argon2Config& config,
                                                    std::span<const std::uint8_t> password,
@@ -64,8 +74,7 @@ std::optional<Argon2Error> computeArgon2WithKernel(FillBlockFn kernel, const Arg
   if (auto error = checkParameters(config)) return error;
 
   // Memory comes first: a call that fails the input checks below has still taken it.
-  const std::uint64_t quarterLanes = 4 * std::uint64_t{config.parallelism};
-  const std::uint64_t blocks = config.memoryCost / quarterLanes * quarterLanes;  // m >= 8p here
+  const std::uint64_t blocks = blockCount(config.memoryCost, config.parallelism);
   BlockMemory memory;
   if (!memory.allocate(blocks)) return Argon2Error::MemoryTooLarge;
 

@@ -20,4 +20,8 @@ namespace argonite {
                                                        std::span<const std::uint8_t> salt,
                                                        std::span<std::uint8_t> output);
 
+// The bytes of block memory that computeArgon2 takes for these costs; 0 for costs it refuses
+// before taking any.
+std::uint64_t argon2BlockBytes(std::uint32_t memoryCost, std::uint32_t parallelism);
+
 }  // namespace argonite

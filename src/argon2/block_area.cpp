@@ -48,6 +48,16 @@ BlockArea allocateBlockArea(std::size_t bytes) {
   return BlockArea{static_cast<Block*>(memory), bytes, false};
 }
 
+void faultInBlockArea(BlockArea& area) {
+  auto* const bytes = reinterpret_cast<volatile unsigned char*>(area.blocks);
+  const std::size_t page = systemPageSize();
+  for (std::size_t at = 0; at < area.bytes; at += page) bytes[at] = 0;
+  if (area.bytes > 0) bytes[area.bytes - 1] = 0;
+  // Resident now: freeing it hands the pages back at once rather than when the allocator gets
+  // round to it.
+  area.written = true;
+}
+
 void freeBlockArea(const BlockArea& area) {
   if (area.blocks == nullptr) return;
   // The blocks derive from the password; mimalloc may hand this memory to the next caller.

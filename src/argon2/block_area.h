@@ -11,11 +11,15 @@ namespace argonite {
 struct BlockArea {
   Block* blocks = nullptr;
   std::size_t bytes = 0;
-  bool written = false;  // whether it may hold blocks of some computation
+  bool written = false;  // whether it may hold blocks of some computation, or is resident
 };
 
 // Nothing is touched, so an area that is never written commits no pages. Empty on failure.
 BlockArea allocateBlockArea(std::size_t bytes);
+
+// Faults every page of a new area in (without writing more than a byte per page), so that it
+// is resident before the computation and counts as memory in use from then on.
+void faultInBlockArea(BlockArea& area);
 
 // Wipes a written area by handing its pages back to the kernel, then frees it.
 void freeBlockArea(const BlockArea& area);

@@ -18,27 +18,36 @@ bool BlockMemory::allocate(std::uint64_t blocks) {
   // The memory limit is the budget's to judge, beside the other calls running.
   if (!blockAreaFits(blocks, static_cast<std::uint64_t>(PTRDIFF_MAX), UINT64_MAX)) return false;
   const std::size_t bytes = static_cast<std::size_t>(blocks * kBlockBytes);
-  if (!reserveBlockMemory(bytes)) return false;
-  reserved_ = bytes;
+  if (MemoryClaim* const claim = claimOfThisThread(); claim != nullptr) {
+    if (claim->state != MemoryClaim::State::Admitted || bytes > claim->heldBlocks) return false;
+    claim_ = claim;
+  } else {
+    if (!reserveBlockMemory(ownClaim_, bytes)) return false;
+    claim_ = &ownClaim_;
+  }
   area_ = takePooledBlockArea(bytes);
   if (area_.blocks == nullptr) {
     makeRoomForBlockArea(bytes);
     area_ = allocateBlockArea(bytes);
+    if (area_.blocks == nullptr) {
+      // Pooled areas of other sizes may be what stands in the way.
+      releaseIdleBlockAreas({});
+      area_ = allocateBlockArea(bytes);
+    }
+    if (area_.blocks == nullptr) {
+      releaseClaimBlocks(*std::exchange(claim_, nullptr));
+      return false;
+    }
+    faultInBlockArea(area_);
   }
-  if (area_.blocks == nullptr) {
-    // Pooled areas of other sizes may be what stands in the way.
-    releaseIdleBlockAreas({});
-    area_ = allocateBlockArea(bytes);
-  }
-  if (area_.blocks != nullptr) return true;
-  releaseBlockMemory(std::exchange(reserved_, 0));
-  return false;
+  touchClaim(*claim_, bytes);
+  return true;
 }
 
 BlockMemory::~BlockMemory() {
-  // Pooled first: until the reservation goes, the area counts twice, never not at all.
+  // Pooled first: until the claim goes, the area counts twice, never not at all.
   poolBlockArea(area_);
-  if (reserved_ != 0) releaseBlockMemory(reserved_);
+  if (claim_ != nullptr) releaseClaimBlocks(*claim_);
 }
 
 }  // namespace argonite

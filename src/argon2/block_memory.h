@@ -4,6 +4,7 @@
 
 #include "argon2/block.h"
 #include "argon2/block_area.h"
+#include "argon2/block_budget.h"
 
 namespace argonite {
 
@@ -12,7 +13,10 @@ namespace argonite {
 bool blockAreaFits(std::uint64_t blocks, std::uint64_t maxObjectBytes, std::uint64_t backingBytes);
 
 // The block memory of one call: a pooled area of the right size if there is one, else a new
-// one; not zero-filled (no block is read before it is written). Goes back to the pool after.
+// one, its pages faulted in before the computation starts so that the budget can count them
+// as taken from then on (block_budget.h); not zero-filled (no block is read before it is
+// written). Goes back to the pool after. Draws on the claim of this thread's call where there
+// is one (ComputeUnderClaim), else claims for itself.
 class BlockMemory {
  public:
   BlockMemory() = default;
@@ -20,9 +24,9 @@ class BlockMemory {
   BlockMemory& operator=(const BlockMemory&) = delete;
   ~BlockMemory();
 
-  // False when the memory cannot be had: too large for the platform or the memory limit
-  // (block_budget.h; this may wait for other calls first), or the allocation failed even
-  // with the pool emptied.
+  // False when the memory cannot be had: too large for the platform, refused by the budget
+  // (claiming for itself, this may wait for other calls first), or the allocation failed
+  // even with the pool emptied.
   [[nodiscard]] bool allocate(std::uint64_t blocks);
 
   Block* blocks() const { return area_.blocks; }
@@ -31,7 +35,8 @@ class BlockMemory {
 
  private:
   BlockArea area_;
-  std::uint64_t reserved_ = 0;
+  MemoryClaim* claim_ = nullptr;
+  MemoryClaim ownClaim_;
 };
 
 }  // namespace argonite

@@ -68,6 +68,15 @@ inline void switchLayout(V (&from)[2][8], V (&to)[2][8]) {
   }
 }
 
+// P on both sets, the second's columns while the first's diagonals wait on the first's.
+inline void permuteBoth(V (&sets)[2][8]) {
+  V diagonals[2][4];
+  Round::permuteColumns(sets[0], diagonals[0]);
+  Round::permuteColumns(sets[1], diagonals[1]);
+  Round::permuteDiagonals(sets[0], diagonals[0]);
+  Round::permuteDiagonals(sets[1], diagonals[1]);
+}
+
 inline V load(const std::uint64_t* p) {
   return _mm512_load_si512(p);
 }
@@ -85,10 +94,12 @@ void fillBlockAvx512(const Block& prev, const Block& ref, Block& next, bool with
     }
   }
   switchLayout(col, row);
-  Round::permute(row[0]);
-  Round::permute(row[1]);
+  permuteBoth(row);
   switchLayout(row, col);
-  Round::permute(col[0]);
+  V diagonals[2][4];
+  Round::permuteColumns(col[0], diagonals[0]);
+  Round::permuteColumns(col[1], diagonals[1]);
+  Round::permuteDiagonals(col[0], diagonals[0]);
   if (following != nullptr) {
     // Word 0 is final once columns 0 to 3 are: the next reference starts on its way while
     // columns 4 to 7 are computed.
@@ -98,7 +109,7 @@ void fillBlockAvx512(const Block& prev, const Block& ref, Block& next, bool with
     if (withXor) word ^= next.v[0];
     following->located = fetchReference(*following->segment, following->index, word);
   }
-  Round::permute(col[1]);
+  Round::permuteDiagonals(col[1], diagonals[1]);
   // next = R xor P(R), and xor-ed into the old block under 0x13; R is reloaded, not kept.
   for (int i = 0; i < 8; ++i) {
     for (int h = 0; h < 2; ++h) {

@@ -16,33 +16,43 @@ template <class Ops>
 struct Round {
   using V = typename Ops::V;
 
-  // G with BlaMka's multiplication, on four vectors at once.
-  static inline void gb(V& a, V& b, V& c, V& d) {
-    a = Ops::blamka(a, b);
-    d = Ops::rotr32(Ops::bitXor(d, a));
-    c = Ops::blamka(c, d);
-    b = Ops::rotr24(Ops::bitXor(b, c));
-    a = Ops::blamka(a, b);
-    d = Ops::rotr16(Ops::bitXor(d, a));
-    c = Ops::blamka(c, d);
-    b = Ops::rotr63(Ops::bitXor(b, c));
+  // G with BlaMka's multiplication on the quadruples q[k] = (a, b, c, d), independent of each
+  // other: each step on all of them before the next, so that one G's latency is spent on the
+  // others' work rather than left to the out-of-order window.
+  template <std::size_t N>
+  [[gnu::always_inline]] static inline void gbs(V* const (&q)[N][4]) {
+    for (const auto& x : q) *x[0] = Ops::blamka(*x[0], *x[1]);
+    for (const auto& x : q) *x[3] = Ops::rotr32(Ops::bitXor(*x[3], *x[0]));
+    for (const auto& x : q) *x[2] = Ops::blamka(*x[2], *x[3]);
+    for (const auto& x : q) *x[1] = Ops::rotr24(Ops::bitXor(*x[1], *x[2]));
+    for (const auto& x : q) *x[0] = Ops::blamka(*x[0], *x[1]);
+    for (const auto& x : q) *x[3] = Ops::rotr16(Ops::bitXor(*x[3], *x[0]));
+    for (const auto& x : q) *x[2] = Ops::blamka(*x[2], *x[3]);
+    for (const auto& x : q) *x[1] = Ops::rotr63(Ops::bitXor(*x[1], *x[2]));
   }
 
-  // First the columns of the 4x4 word matrix, then its diagonals; pick(x, y) is
-  // [x.hi, y.lo] within each 128-bit lane.
-  static inline void permute(V* y) {
-    gb(y[0], y[2], y[4], y[6]);
-    gb(y[1], y[3], y[5], y[7]);
-    V b1 = Ops::pick(y[2], y[3]);  // (v5, v6)
-    V b2 = Ops::pick(y[3], y[2]);  // (v7, v4)
-    V d1 = Ops::pick(y[7], y[6]);  // (v15, v12)
-    V d2 = Ops::pick(y[6], y[7]);  // (v13, v14)
-    gb(y[0], b1, y[5], d1);
-    gb(y[1], b2, y[4], d2);
-    y[2] = Ops::pick(b2, b1);
-    y[3] = Ops::pick(b1, b2);
-    y[6] = Ops::pick(d1, d2);
-    y[7] = Ops::pick(d2, d1);
+  // P in two halves, which a kernel may call apart to put independent work between them:
+  // first the columns of the 4x4 word matrix, leaving its diagonals in `diagonals`, then the
+  // diagonals. pick(x, y) is [x.hi, y.lo] within each 128-bit lane.
+  [[gnu::always_inline]] static inline void permuteColumns(V* y, V (&diagonals)[4]) {
+    gbs<2>({{&y[0], &y[2], &y[4], &y[6]}, {&y[1], &y[3], &y[5], &y[7]}});
+    diagonals[0] = Ops::pick(y[2], y[3]);  // (v5, v6)
+    diagonals[1] = Ops::pick(y[3], y[2]);  // (v7, v4)
+    diagonals[2] = Ops::pick(y[7], y[6]);  // (v15, v12)
+    diagonals[3] = Ops::pick(y[6], y[7]);  // (v13, v14)
+  }
+  [[gnu::always_inline]] static inline void permuteDiagonals(V* y, V (&diagonals)[4]) {
+    V* const d = diagonals;
+    gbs<2>({{&y[0], &d[0], &y[5], &d[2]}, {&y[1], &d[1], &y[4], &d[3]}});
+    y[2] = Ops::pick(d[1], d[0]);
+    y[3] = Ops::pick(d[0], d[1]);
+    y[6] = Ops::pick(d[2], d[3]);
+    y[7] = Ops::pick(d[3], d[2]);
+  }
+  [[gnu::always_inline]] static inline void permute(V* y) {
+    V diagonals[4];
+    permuteColumns(y, diagonals);
+    permuteDiagonals(y, diagonals);
   }
 };
 
@@ -55,21 +65,33 @@ inline void fillBlockByPairs(const Block& prev, const Block& ref, Block& next, b
   for (std::size_t k = 0; k < kBlockWords; k += 2) {
     Ops::store(r.v + k, Ops::bitXor(Ops::load(prev.v + k), Ops::load(ref.v + k)));
   }
-  for (int row = 0; row < 8; ++row) {  // register i of a row: words 16 row + 2i, + 1
-    V y[8];
-    for (int i = 0; i < 8; ++i) y[i] = Ops::load(r.v + 16 * row + 2 * i);
-    Round<Ops>::permute(y);
-    for (int i = 0; i < 8; ++i) Ops::store(r.v + 16 * row + 2 * i, y[i]);
+  // Two rows (then two columns) at a time, the second's columns while the first's diagonals
+  // wait on the first's.
+  for (int row = 0; row < 8; row += 2) {  // register i of a row: words 16 row + 2i, + 1
+    V y[2][8], diagonals[2][4];
+    for (int s = 0; s < 2; ++s) {
+      for (int i = 0; i < 8; ++i) y[s][i] = Ops::load(r.v + 16 * (row + s) + 2 * i);
+      Round<Ops>::permuteColumns(y[s], diagonals[s]);
+    }
+    for (int s = 0; s < 2; ++s) {
+      Round<Ops>::permuteDiagonals(y[s], diagonals[s]);
+      for (int i = 0; i < 8; ++i) Ops::store(r.v + 16 * (row + s) + 2 * i, y[s][i]);
+    }
   }
-  for (int col = 0; col < 8; ++col) {  // register i of a column: words 16i + 2 col, + 1
-    V y[8];
-    for (int i = 0; i < 8; ++i) y[i] = Ops::load(r.v + 16 * i + 2 * col);
-    Round<Ops>::permute(y);
-    for (int i = 0; i < 8; ++i) {
-      const std::size_t w = 16 * i + 2 * col;
-      V out = Ops::bitXor(y[i], Ops::bitXor(Ops::load(prev.v + w), Ops::load(ref.v + w)));
-      if (withXor) out = Ops::bitXor(out, Ops::load(next.v + w));
-      Ops::store(next.v + w, out);
+  for (int col = 0; col < 8; col += 2) {  // register i of a column: words 16i + 2 col, + 1
+    V y[2][8], diagonals[2][4];
+    for (int s = 0; s < 2; ++s) {
+      for (int i = 0; i < 8; ++i) y[s][i] = Ops::load(r.v + 16 * i + 2 * (col + s));
+      Round<Ops>::permuteColumns(y[s], diagonals[s]);
+    }
+    for (int s = 0; s < 2; ++s) {
+      Round<Ops>::permuteDiagonals(y[s], diagonals[s]);
+      for (int i = 0; i < 8; ++i) {
+        const std::size_t w = 16 * i + 2 * (col + s);
+        V out = Ops::bitXor(y[s][i], Ops::bitXor(Ops::load(prev.v + w), Ops::load(ref.v + w)));
+        if (withXor) out = Ops::bitXor(out, Ops::load(next.v + w));
+        Ops::store(next.v + w, out);
+      }
     }
   }
 }

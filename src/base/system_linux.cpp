@@ -311,13 +311,33 @@ MemoryLimit limitOf(const CgroupDirs& dirs) {
   return limit;
 }
 
-// The process's cgroups are looked up once: moving a running process between cgroups is
-// rare, and the lookup reads all of mountinfo.
-const CgroupDirs& ownCgroups() {
-  alignas(CgroupDirs) static unsigned char storage[sizeof(CgroupDirs)];
-  static const CgroupDirs* const dirs =
-      new (storage) CgroupDirs(resolveCgroups("/proc/self/cgroup", "/proc/self/mountinfo"));
-  return *dirs;
+// The process's cgroups as last looked up, and the /proc/self/cgroup text they came from. A
+// process can be moved to another cgroup at any time; the lookup reads all of mountinfo, so it
+// is done again only when that short file says the process has moved.
+struct OwnCgroups {
+  std::mutex mutex;
+  char membership[4096] = {};
+  bool known = false;
+  CgroupDirs dirs;
+};
+
+OwnCgroups& ownCgroups() {
+  alignas(OwnCgroups) static unsigned char storage[sizeof(OwnCgroups)];
+  static OwnCgroups* const own = new (storage) OwnCgroups;
+  return *own;
+}
+
+MemoryLimit ownCgroupLimit() {
+  OwnCgroups& own = ownCgroups();
+  char membership[sizeof own.membership];
+  if (!readFile("/proc/self/cgroup", membership, sizeof membership)) membership[0] = '\0';
+  const std::lock_guard<std::mutex> lock(own.mutex);
+  if (!own.known || std::strcmp(membership, own.membership) != 0) {
+    own.dirs = resolveCgroups("/proc/self/cgroup", "/proc/self/mountinfo");
+    std::memcpy(own.membership, membership, sizeof membership);
+    own.known = true;
+  }
+  return limitOf(own.dirs);
 }
 
 // Virtual size and data size (RLIMIT_AS and RLIMIT_DATA count these), and resident memory.
@@ -417,7 +437,7 @@ MemoryLimit cgroupMemoryLimit(const char* selfCgroupFile, const char* mountinfoF
 }
 
 MemoryLimit readMemoryLimit() {
-  MemoryLimit limit = limitOf(ownCgroups());
+  MemoryLimit limit = ownCgroupLimit();
   const ProcessSizes sizes = processSizes();
   struct sysinfo info {};
   if (sysinfo(&info) == 0) {

@@ -43,9 +43,8 @@ Outcome fillRandom(std::span<std::uint8_t> out) {
   return makeError(Status::GenericFailure, message);
 }
 
-// Room is what the memory could still hold beside the module's static data, stacks and
-// allocations; the allocator's own overhead and what emnapi allocates for JavaScript values
-// are not counted.
+// Room is what the next large area could take: the runtime counts all but the memory's
+// largest free gap as held (wasm/runtime/libc.cpp).
 MemoryLimit readMemoryLimit() {
   const std::uint64_t maximum = maximumBytes();
   const std::uint64_t used =

@@ -1,6 +1,8 @@
 // Options to the engine configuration: defaults, then the checks in order.
 #include "hashing/argon2_params.h"
 
+#include "argon2/argon2.h"
+
 namespace argonite {
 namespace {
 
@@ -27,6 +29,11 @@ Result<Argon2Config> build_argon2_config(const Options& options) {
                                                                               : kArgon2Version13;
   config.variant = options.algorithm.value_or(Algorithm::Argon2id);
   return config;
+}
+
+std::uint64_t hashBlockBytes(const Options& options) {
+  return argon2BlockBytes(options.memoryCost.value_or(kDefaultMemoryCost),
+                          options.parallelism.value_or(kDefaultParallelism));
 }
 
 }  // namespace argonite

@@ -13,4 +13,7 @@ namespace argonite {
 // Error with the Argon2 message. The secret refers into `options` for as long as it lives.
 Result<Argon2Config> build_argon2_config(const Options& options);
 
+// The block memory that hashing with these options takes; 0 where it takes none.
+std::uint64_t hashBlockBytes(const Options& options);
+
 }  // namespace argonite

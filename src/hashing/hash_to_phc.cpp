@@ -81,6 +81,7 @@ Result<String> compute_phc_hash(ByteView password, const Options& options) {
        {std::pair{"m", config.value().memoryCost}, std::pair{"t", config.value().timeCost},
         std::pair{"p", config.value().parallelism}}) {
     if (PhcOutcome added = addDecimalParam(phc.params, name, value); !added) {
+      wipe(output.data(), output.size());
       return phcFailure(Status::GenericFailure, added.error());
     }
   }
@@ -91,7 +92,10 @@ Result<String> compute_phc_hash(ByteView password, const Options& options) {
   }
   wipe(output.data(), output.size());
   PhcText text = formatPhc(phc);
-  return String(text.data(), text.size());
+  phc.output->wipe();
+  String result(text.data(), text.size());
+  text.wipe();
+  return result;
 }
 
 }  // namespace argonite

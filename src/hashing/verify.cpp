@@ -122,6 +122,14 @@ Result<bool> matches(const PhcHash& phc, ByteView password, const Argon2Config& 
 
 }  // namespace
 
+std::uint64_t verifyBlockBytes(std::string_view hashed) {
+  PhcResult<PhcHash> phc = parsePhc(hashed);
+  if (!phc) return 0;
+  std::optional<StoredSettings> settings = readSettings(phc.value().params);
+  if (!settings) return 0;
+  return argon2BlockBytes(settings->memoryCost, settings->parallelism);
+}
+
 Result<bool> compute_verify(std::string_view hashed, std::string_view password,
                             const Options& options) {
   PhcResult<PhcHash> phc = parsePhc(hashed);

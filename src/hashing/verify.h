@@ -14,4 +14,7 @@ namespace argonite {
 Result<bool> compute_verify(std::string_view hashed, std::string_view password,
                             const Options& options);
 
+// The block memory that verifying against `hashed` takes; 0 where it takes none.
+std::uint64_t verifyBlockBytes(std::string_view hashed);
+
 }  // namespace argonite

@@ -5,39 +5,29 @@
 
 #include "argon2/block_area_pool.h"
 #include "base/memory.h"
+#include "module/env_data.h"
 
 namespace argonite {
 namespace {
 
-struct ReleaseTimer {
-  napi_ref setTimeout = nullptr;
-  bool armed = false;
-};
-
 // Slightly after the idle time, so the area pooled just before arming is due when it fires.
 constexpr double kDelayMs = static_cast<double>(kBlockAreaIdleTime.count()) + 100;
 
-ReleaseTimer* timerOf(napi_env env) {
-  void* data = nullptr;
-  if (napi_get_instance_data(env, &data) != napi_ok) return nullptr;
-  return static_cast<ReleaseTimer*>(data);
-}
-
 napi_value onTimer(napi_env env, napi_callback_info) {
-  ReleaseTimer* timer = timerOf(env);
-  if (timer != nullptr) timer->armed = false;
+  EnvData* data = envDataOf(env);
+  if (data != nullptr) data->releaseArmed = false;
   if (releaseDueBlockAreas() > 0) scheduleBlockAreaRelease(env);
   return nullptr;
 }
 
-bool arm(napi_env env, napi_ref setTimeoutRef) {
+bool arm(napi_env env, napi_ref setTimeoutRef, const char* name, napi_callback onTimer,
+         double delayMs) {
   napi_value setTimeout = nullptr, global = nullptr, callback = nullptr, delay = nullptr;
   napi_value handle = nullptr, unref = nullptr;
   if (napi_get_reference_value(env, setTimeoutRef, &setTimeout) != napi_ok ||
       setTimeout == nullptr || napi_get_global(env, &global) != napi_ok ||
-      napi_create_function(env, "releaseBlockAreas", NAPI_AUTO_LENGTH, onTimer, nullptr,
-                           &callback) != napi_ok ||
-      napi_create_double(env, kDelayMs, &delay) != napi_ok) {
+      napi_create_function(env, name, NAPI_AUTO_LENGTH, onTimer, nullptr, &callback) != napi_ok ||
+      napi_create_double(env, delayMs, &delay) != napi_ok) {
     return false;
   }
   const napi_value args[] = {callback, delay};
@@ -56,12 +46,6 @@ void clearException(napi_env env) {
     napi_value ignored = nullptr;
     napi_get_and_clear_last_exception(env, &ignored);
   }
-}
-
-void finalizeTimer(napi_env env, void* data, void*) {
-  auto* timer = static_cast<ReleaseTimer*>(data);
-  if (timer->setTimeout != nullptr) napi_delete_reference(env, timer->setTimeout);
-  miDelete(timer);
 }
 
 void releaseAtTeardown(void* /* the load's napi_env */) {
@@ -86,25 +70,36 @@ void prepareBlockAreaRelease(napi_env env) {
     clearException(env);
     return;
   }
-  auto* timer = miNew<ReleaseTimer>();
-  if (napi_create_reference(env, setTimeout, 1, &timer->setTimeout) != napi_ok ||
-      napi_set_instance_data(env, timer, finalizeTimer, nullptr) != napi_ok) {
-    if (timer->setTimeout != nullptr) napi_delete_reference(env, timer->setTimeout);
-    miDelete(timer);
+  EnvData* data = envDataOf(env);
+  if (data == nullptr || napi_create_reference(env, setTimeout, 1, &data->setTimeout) != napi_ok) {
+    if (data != nullptr) data->setTimeout = nullptr;
   }
 }
 
 void scheduleBlockAreaRelease(napi_env env) {
-  ReleaseTimer* timer = timerOf(env);
-  if (timer == nullptr || timer->armed || pooledBlockAreaCount() == 0) return;
+  EnvData* data = envDataOf(env);
+  if (data == nullptr || data->setTimeout == nullptr || data->releaseArmed ||
+      pooledBlockAreaCount() == 0) {
+    return;
+  }
   // With an exception pending no JavaScript can run, and a thrown error must stay as it is.
   bool pending = false;
   if (napi_is_exception_pending(env, &pending) != napi_ok || pending) return;
-  if (arm(env, timer->setTimeout)) {
-    timer->armed = true;
+  if (arm(env, data->setTimeout, "releaseBlockAreas", onTimer, kDelayMs)) {
+    data->releaseArmed = true;
   } else {
     clearException(env);
   }
+}
+
+bool callLater(napi_env env, const char* name, napi_callback callback, double delayMs) {
+  EnvData* data = envDataOf(env);
+  if (data == nullptr || data->setTimeout == nullptr) return false;
+  bool pending = false;
+  if (napi_is_exception_pending(env, &pending) != napi_ok || pending) return false;
+  if (arm(env, data->setTimeout, name, callback, delayMs)) return true;
+  clearException(env);
+  return false;
 }
 
 }  // namespace argonite

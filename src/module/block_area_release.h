@@ -17,4 +17,8 @@ void prepareBlockAreaRelease(napi_env env);
 // ignored (the next computation frees what has been idle meanwhile) and leave no exception.
 void scheduleBlockAreaRelease(napi_env env);
 
+// Calls `callback` once after `delayMs`, from an unref'd timer of the environment's event
+// loop; false (and no exception left) if it cannot be armed.
+bool callLater(napi_env env, const char* name, napi_callback callback, double delayMs);
+
 }  // namespace argonite

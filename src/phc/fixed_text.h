@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/wipe.h"
+
 namespace argonite {
 
 // Text in a fixed buffer, for results that must not touch the heap. N is sized by each user
@@ -25,6 +27,12 @@ class FixedText {
     std::size_t n = text.size() <= N - size_ ? text.size() : N - size_;
     if (n != 0) std::memcpy(data_.data() + size_, text.data(), n);
     size_ += n;
+  }
+
+  // For text that holds a secret's tag.
+  void wipe() noexcept {
+    argonite::wipe(data_.data(), data_.size());
+    size_ = 0;
   }
 
   friend bool operator==(const FixedText& text, std::string_view other) noexcept {

@@ -1,4 +1,5 @@
 // Writing a PHC string.
+#include "base/wipe.h"
 #include "phc/b64.h"
 #include "phc/decimal.h"
 #include "phc/phc_hash.h"
@@ -27,6 +28,7 @@ PhcText formatPhc(const PhcHash& hash) noexcept {
     PhcResult<std::size_t> length = b64Encode(hash.output->bytes(), encoded);
     text.append("$");
     text.append({encoded, length.ok() ? length.value() : 0});
+    wipe(encoded, sizeof encoded);
   }
   return text;
 }

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/wipe.h"
+
 namespace argonite {
 
 bool PhcOutput::assign(std::span<const std::uint8_t> bytes) noexcept {
@@ -11,6 +13,11 @@ bool PhcOutput::assign(std::span<const std::uint8_t> bytes) noexcept {
   if (!bytes.empty()) std::memcpy(bytes_.data(), bytes.data(), bytes.size());
   size_ = static_cast<std::uint8_t>(bytes.size());
   return true;
+}
+
+void PhcOutput::wipe() noexcept {
+  argonite::wipe(bytes_.data(), bytes_.size());
+  size_ = 0;
 }
 
 bool operator==(const PhcOutput& a, const PhcOutput& b) noexcept {

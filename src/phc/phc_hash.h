@@ -24,6 +24,8 @@ class PhcOutput {
 
   // False, and nothing copied, for more than 64 bytes.
   [[nodiscard]] bool assign(std::span<const std::uint8_t> bytes) noexcept;
+  // A fresh hash's output is a secret's tag: overwritten once written out.
+  void wipe() noexcept;
 
   friend bool operator==(const PhcOutput& a, const PhcOutput& b) noexcept;
 

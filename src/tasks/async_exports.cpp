@@ -9,8 +9,8 @@
 namespace argonite {
 namespace {
 
-// Queues the task; once queued, the signal's cells learn the work and the Promise. A call
-// aborted before it began computes nothing.
+// Claims the task's memory and queues it now or once admitted; then the signal's cells learn
+// the call and the Promise. A call aborted before it began computes nothing.
 template <class Task>
 Result<napi_value> start(napi_env env, Task task, SignalArgument argument) {
   if (argument.aborted) {
@@ -18,15 +18,25 @@ Result<napi_value> start(napi_env env, Task task, SignalArgument argument) {
     return rejectAsAborted(env);
   }
   std::optional<SignalCells>& signal = argument.cells;
-  std::optional<StatusCell> status;
-  if (signal) status = signal->status;
-  Result<QueuedTask> queued = queueTask(env, std::move(task), std::move(status));
-  if (!queued) return std::move(queued).error();
-  if (signal) {
-    *signal->work = queued.value().work;
-    *signal->deferred = queued.value().deferred;
+  napi_value promise = nullptr;
+  napi_deferred deferred = nullptr;
+  napi_status status = napi_create_promise(env, &deferred, &promise);
+  if (status != napi_ok) {
+    task.release(env);
+    return napiError(status);
   }
-  return queued.value().promise;
+  std::optional<StatusCell> cell;
+  if (signal) cell = signal->status;
+  TaskRecord<Task>* record = makeRecord(std::move(task), std::move(cell));
+  record->deferred = deferred;
+  record->blockBytes = record->task.blockBytes();
+  record->outputBytes = record->task.outputBytes();
+  Result<napi_value> started = startCall(env, record, promise);
+  if (started && signal) {
+    *signal->call = record;
+    *signal->deferred = deferred;
+  }
+  return started;
 }
 
 // Argument errors, the signal's included, are thrown: no Promise exists yet.

@@ -6,6 +6,8 @@
 
 #include "base/system.h"
 #include "module/block_area_release.h"
+#include "module/env_data.h"
+#include "tasks/async_task.h"
 #include "tasks/export_table.h"
 #include "module/js_error.h"
 #include "module/napi_error.h"
@@ -74,7 +76,9 @@ extern "C" NAPI_MODULE_EXPORT napi_value napi_register_module_v1(napi_env env, n
   argonite::passGate();
   argonite::registerExports(env, exports);
   argonite::registerClasses(env, exports);
+  argonite::makeEnvData(env);
   argonite::prepareBlockAreaRelease(env);
+  argonite::prepareCalls(env);
   argonite::registrationDone.store(true);
   argonite::registrationDone.notify_all();
   return exports;

@@ -3,6 +3,7 @@
 
 #include "module/js_error.h"
 #include "module/napi_error.h"
+#include "tasks/async_task.h"
 
 namespace argonite {
 namespace {
@@ -57,15 +58,17 @@ napi_value onAbort(napi_env env, napi_callback_info info) {
   void* data = nullptr;
   if (napi_unwrap(env, receiver, &data) != napi_ok || data == nullptr) return nullptr;
   SignalCells& cells = static_cast<SignalState*>(data)->cells;
-  if (*cells.status != TaskStatus::Pending || *cells.work == nullptr ||
+  if (*cells.status != TaskStatus::Pending || *cells.call == nullptr ||
       *cells.deferred == nullptr) {
     return nullptr;
   }
-  // Work already running cannot be cancelled; the Promise is rejected all the same and the
-  // complete step discards the result.
-  napi_cancel_async_work(env, *cells.work);
+  // A call still waiting for memory leaves the queue; one already running goes on, and the
+  // complete step discards its result.
+  PendingCall& call = **cells.call;
+  abortCall(env, call);
   *cells.status = TaskStatus::Aborted;
   napi_reject_deferred(env, *cells.deferred, toJsError(env, abortError()));
+  finishAbortedCall(env, call);
   return nullptr;
 }
 
@@ -110,7 +113,7 @@ Result<SignalArgument> readSignal(napi_env env, napi_value value) {
   // Its abort event has fired already: no handler would ever run.
   if (abortedAlready(env, value)) return SignalArgument{.cells = std::nullopt, .aborted = true};
 
-  SignalCells cells{SharedCell<napi_async_work>::make(nullptr),
+  SignalCells cells{SharedCell<PendingCall*>::make(nullptr),
                     SharedCell<napi_deferred>::make(nullptr),
                     StatusCell::make(TaskStatus::Pending)};
   auto* state = miNew<SignalState>(SignalState{cells});

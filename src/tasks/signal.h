@@ -10,9 +10,11 @@
 
 namespace argonite {
 
+struct PendingCall;
+
 // The cells one call shares with the native state wrapped onto its AbortSignal.
 struct SignalCells {
-  SharedCell<napi_async_work> work;
+  SharedCell<PendingCall*> call;
   SharedCell<napi_deferred> deferred;
   StatusCell status;
 };

@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "hashing/argon2_params.h"
 #include "hashing/hash_to_phc.h"
 #include "hashing/raw_hash.h"
 #include "hashing/verify.h"
@@ -19,25 +20,32 @@ struct OwnedOptionsTask {
   void release(napi_env env) { releaseOptions(env, options); }
 };
 
-// A password hashed into `Value`, converted the way the synchronous form converts it.
+// A password hashed into `Value`, converted the way the synchronous form converts it. Its
+// memory: the blocks, and the output where it is as long as asked (a PHC string's is small).
 template <class V, Result<V> (*Compute)(ByteView, const Options&),
-          Result<napi_value> (*Convert)(napi_env, V)>
+          Result<napi_value> (*Convert)(napi_env, V), bool kOutputAsAsked>
 struct PasswordTask : OwnedOptionsTask {
   using Value = V;
   Bytes password;
+  std::uint64_t blockBytes() const { return hashBlockBytes(options.options); }
+  std::uint64_t outputBytes() const {
+    return kOutputAsAsked ? options.options.outputLen.value_or(kDefaultOutputLength) : 0;
+  }
   Result<V> compute() const { return Compute(view(password), options.options); }
   static Result<napi_value> convert(napi_env env, V value) {
     return Convert(env, std::move(value));
   }
 };
 
-struct HashTask : PasswordTask<String, compute_phc_hash, toJsString> {};
-struct RawHashTask : PasswordTask<Bytes, compute_raw_hash, toJsBuffer> {};
+struct HashTask : PasswordTask<String, compute_phc_hash, toJsString, false> {};
+struct RawHashTask : PasswordTask<Bytes, compute_raw_hash, toJsBuffer, true> {};
 
 struct VerifyTask : OwnedOptionsTask {
   using Value = bool;
   Bytes hashed;    // UTF-8 text
   Bytes password;  // a string's UTF-8, or the caller's bytes as they were
+  std::uint64_t blockBytes() const { return verifyBlockBytes(text(hashed)); }
+  std::uint64_t outputBytes() const { return 0; }
   Result<bool> compute() const {
     return compute_verify(text(hashed), text(password), options.options);
   }

@@ -38,14 +38,22 @@ const ABORT = { options: { memoryCost: 262144, timeCost: 3 }, afterMs: 100 };
 const SERVED = ['/lib/', '/build/wasm/', '/node_modules/@emnapi/', '/test/browser/'];
 const runPage = (isolated) => openPage({
   page: '/test/browser/index.html', isolated, served: SERVED,
-  data: { cases: CASES.map(({ expected, ...c }) => c), abort: ABORT },
+  data: { cases: CASES.map(({ expected, ...c }) => c), abort: ABORT, loadOptions: { wasmDir: '/build/wasm/' } },
 });
+
+// A raw result in a page without Buffer: a BufferStandIn, whose toString reads as Buffer's.
+function expectedRow({ name, kind, expected }) {
+  const row = { name, sync: expected, async: expected };
+  if (kind !== 'hashRaw') return row;
+  const bytes = Buffer.from(expected, 'hex');
+  return { ...row, type: 'BufferStandIn true', strings: ['hex', 'base64', 'utf8'].map((e) => bytes.toString(e)) };
+}
 
 function checkAnswers(report) {
   assert.equal(report.failure, undefined, report.failure);
   assert.equal(report.hadBuffer, false);
   assert.deepEqual(report.exports, EXPORTS);
-  assert.deepEqual(report.results, CASES.map(({ name, expected }) => ({ name, sync: expected, async: expected })));
+  assert.deepEqual(report.results, CASES.map(expectedRow));
   const aborted = { error: { code: 'Cancelled', message: 'AbortError' } };
   assert.deepEqual(report.signals, { replaced: aborted, before: aborted });
 }

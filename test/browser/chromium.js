@@ -15,8 +15,9 @@ const chromium = ['chromium', 'chromium-browser'].find((name) =>
 const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.mjs': 'text/javascript',
   '.wasm': 'application/wasm', '.json': 'application/json' };
 
-// `served`: path prefixes of the checkout the page may load; `data`: JSON answered at /data.
-function startServer({ isolated, served, data }) {
+// `served`: path prefixes of `dir` (default the checkout) the page may load; `data`: JSON
+// answered at /data.
+function startServer({ isolated, served, data, dir = root }) {
   let deliver;
   const report = new Promise((resolve) => { deliver = resolve; });
   const server = http.createServer((request, response) => {
@@ -40,8 +41,8 @@ function startServer({ isolated, served, data }) {
       response.end(JSON.stringify(data ?? null));
       return;
     }
-    const file = path.join(root, path.normalize(url.pathname));
-    if (!served.some((prefix) => url.pathname.startsWith(prefix)) || !file.startsWith(root) ||
+    const file = path.join(dir, path.normalize(url.pathname));
+    if (!served.some((prefix) => url.pathname.startsWith(prefix)) || !file.startsWith(dir) ||
         !fs.existsSync(file) || !fs.statSync(file).isFile()) {
       response.writeHead(404, headers).end();
       return;
@@ -52,14 +53,24 @@ function startServer({ isolated, served, data }) {
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({ server, report })));
 }
 
-async function openPage({ page, isolated, served, data, timeoutMs = 90000 }) {
-  const { server, report } = await startServer({ isolated, served, data });
+// `origin(port)`: resolves to where the page is when another server serves it (a dev server,
+// started then, proxying /data and /report to this one's port); default this server.
+async function openPage({ page, isolated, served = [], data, dir, origin, timeoutMs = 90000 }) {
+  const { server, report } = await startServer({ isolated, served, data, dir });
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'argonite-chromium-'));
-  const flags = ['--headless=new', '--disable-gpu', '--disable-background-networking',
+  const flags = ['--headless', '--disable-gpu', '--disable-quic', '--disable-background-networking',
     '--disable-component-update', '--disable-sync', '--no-first-run', '--no-default-browser-check',
     `--user-data-dir=${profile}`];
   if (process.getuid && process.getuid() === 0) flags.push('--no-sandbox');
-  const url = `http://127.0.0.1:${server.address().port}${page}`;
+  const { port } = server.address();
+  let url;
+  try {
+    url = `${origin ? await origin(port) : `http://127.0.0.1:${port}`}${page}`;
+  } catch (error) {
+    await new Promise((resolve) => server.close(resolve));
+    fs.rmSync(profile, { recursive: true, force: true });
+    throw error;
+  }
   const browser = spawn(chromium, [...flags, url], { detached: true, stdio: 'ignore' });
   const exited = new Promise((resolve) => browser.on('exit', resolve));
   let timer;
@@ -82,4 +93,4 @@ async function openPage({ page, isolated, served, data, timeoutMs = 90000 }) {
   }
 }
 
-module.exports = { chromium, openPage };
+module.exports = { chromium, openPage, startServer };

@@ -46,12 +46,12 @@ inCgroup('a call larger than the limit fails as too large, verify included', (cg
   });
 });
 
-inCgroup('calls that fit alone but not together wait their turn, with right results', (cgroup) => {
+inCgroup('async calls that fit alone but not together wait their turn; a sync one is refused', (cgroup) => {
   const memoryCost = 192 * 1024;  // 192 MiB each, nine of them: only a few fit at once
   const count = 8;
   const outputs = lastJson(runIn(cgroup, 'concurrent_large.js', [String(memoryCost), String(count)],
     { UV_THREADPOOL_SIZE: String(count) }));
-  const expected = Array.from({ length: count + 1 }, (_, i) => argonite.hashRawSync(`pw ${i}`,
+  const expected = Array.from({ length: count }, (_, i) => argonite.hashRawSync(`pw ${i}`,
     { memoryCost, timeCost: 1, salt: Buffer.from('concurrent-salt!'), outputLen: 16 + i }).toString('hex'));
-  assert.deepEqual(outputs, expected);
+  assert.deepEqual(outputs, [...expected, 'memory cost is too large']);
 });

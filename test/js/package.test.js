@@ -135,7 +135,7 @@ test('prebuilt binary', {
       try { require('./lib/binding.js').load(); } catch (e) { console.log(e.code); console.log(e.message); }`],
       { cwd: alone });
     assert.match(child.stdout, /^MODULE_NOT_FOUND\nargonite: no native addon loads on .*bundled.*external/);
-    assert.match(child.stdout, /node_modules\/argonite: not found beside the bundle/);
+    assert.match(child.stdout, /node_modules\/argonite: not found from the bundle/);
     assert.doesNotMatch(child.stdout, /--build-from-source/);
   });
 

@@ -100,8 +100,12 @@ const PEER_FIELDS = {
   php: ['algorithm', 'memoryCost', 'timeCost', 'parallelism'],
   'npm argon2': ['version', 'memoryCost', 'timeCost', 'parallelism'],
 };
-const PYTHON = ['/usr/bin/python3', 'python3'].find((cmd) => spawnSync(cmd, ['-c', 'import argon2']).status === 0);
-const PHP = spawnSync('php', ['-r', 'exit(defined("PASSWORD_ARGON2ID") ? 0 : 1);']).status === 0;
+// The peers run without what this process preloads (the sanitizer suite's runtime), which is
+// not theirs to load.
+const PEER_ENV = Object.fromEntries(Object.entries(process.env).filter(([name]) => name !== 'LD_PRELOAD'));
+const peerRun = (command, args, options = {}) => spawnSync(command, args, { env: PEER_ENV, ...options });
+const PYTHON = ['/usr/bin/python3', 'python3'].find((cmd) => peerRun(cmd, ['-c', 'import argon2']).status === 0);
+const PHP = peerRun('php', ['-r', 'exit(defined("PASSWORD_ARGON2ID") ? 0 : 1);']).status === 0;
 const { peer: npmArgon2, skipWithoutPeer } = loadPeer();
 const PEER_SKIP = {
   'argon2-cffi': !PYTHON && 'argon2-cffi is not installed (Debian: python3-argon2)',
@@ -134,7 +138,7 @@ function peerAnswers(peer, queries) {
     return settings.map(([phc, p]) => npmArgon2.needsRehash(phc, { memoryCost: p.m, timeCost: p.t, parallelism: p.p, version: p.v }));
   }
   const [command, args] = peer === 'php' ? ['php', ['-r', PHP_SCRIPT]] : [PYTHON, ['-c', CFFI]];
-  const run = spawnSync(command, args, { input: settings.map((q) => JSON.stringify(q)).join('\n'), encoding: 'utf8' });
+  const run = peerRun(command, args, { input: settings.map((q) => JSON.stringify(q)).join('\n'), encoding: 'utf8' });
   assert.equal(run.status, 0, run.stderr);
   return run.stdout.trim().split('\n').map((line) => JSON.parse(line));
 }
@@ -528,7 +532,8 @@ test('a stored string longer than any PHC string is refused by its length alone'
   assert.throws(() => verifySync(`${longest}A`, 'pw'), { code: 'InvalidArg' });
 
   // Shapes that cost the most to split: many fields, many parameters, one huge salt.
-  const size = 8 << 20;
+  // Large enough that one scan outlasts ten refusals' fixed cost, sanitizers and load included.
+  const size = 32 << 20;
   const shapes = {
     fields: '$'.repeat(size),
     parameters: `$argon2id$v=19$${'m=1,'.repeat(size / 4)}$${salt}$${digest}`,

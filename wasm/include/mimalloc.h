@@ -1,5 +1,6 @@
 /* The WebAssembly build's stand-in for mimalloc, which does not build for wasm32 without a C
-   library: the names the module uses, served by emnapi's thread-safe dlmalloc. Blocks are still
+   library: the names the module uses, served by wasm/runtime/libc.cpp (emnapi's thread-safe
+   dlmalloc, and large areas kept apart from it). Blocks are still
    wiped before they are freed; the module's memory limits still apply. */
 #ifndef ARGONITE_WASM_MIMALLOC_H
 #define ARGONITE_WASM_MIMALLOC_H
@@ -10,8 +11,8 @@
 extern "C" {
 #endif
 
-/* wasm/runtime/libc.cpp: dlmalloc's functions, counting the bytes the module holds (the memory
-   limit's room is what the memory could still hold beside them). */
+/* wasm/runtime/libc.cpp: dlmalloc for small sizes, areas from the top of the memory from a
+   megabyte on (the memory limit's room is what the memory could still hold beside them). */
 void* argonite_malloc(size_t size);
 void* argonite_zalloc(size_t size);
 void* argonite_malloc_aligned(size_t size, size_t alignment);

@@ -1,9 +1,12 @@
-// The few C library functions the module calls, for a build that links no C library. memcpy
-// and memset come with emnapi's dlmalloc; formatting covers the conversions the module uses.
+// The few C library functions the module calls, for a build that links no C library, and the
+// memory's allocation (dlmalloc's heap and the large areas). memcpy and memset come with
+// emnapi's dlmalloc; formatting covers the conversions the module uses.
 #include <stdarg.h>
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
+
+#include <pthread.h>
 
 #include <wasm_host.h>
 
@@ -42,7 +45,6 @@ size_t strlen(const char* text) {
 }
 
 }  // extern "C"
-
 
 namespace {
 
@@ -165,29 +167,154 @@ void* malloc(size_t);
 void* calloc(size_t, size_t);
 void free(void*);
 int posix_memalign(void**, size_t, size_t);
-size_t malloc_usable_size(void*);
 
-static size_t heldBytes = 0;
+// The linker's ends of static data and stacks (where dlmalloc's first segment starts) and of
+// the initial memory (where that segment ends).
+extern char __heap_base;
+extern char __heap_end;
 
-static void* held(void* p) {
-  if (p != nullptr) __atomic_fetch_add(&heldBytes, malloc_usable_size(p), __ATOMIC_RELAXED);
-  return p;
+}  // extern "C"
+
+// Allocations of a megabyte and more (block areas, large outputs) are areas placed from the top
+// of the memory down; dlmalloc's heap grows from the bottom up, through sbrk below, and never
+// into them. A small allocation thus never lands in the space a finished call's area left,
+// which would split it: freed areas join again into room for the next large one.
+namespace {
+
+constexpr uintptr_t kPage = 65536;
+constexpr size_t kLargeBytes = size_t{1} << 20;
+// More areas at once than calls could ever run together.
+constexpr size_t kMaxAreas = 256;
+
+struct Area {
+  uintptr_t start;
+  uintptr_t bytes;
+};
+
+pthread_mutex_t spaceLock = PTHREAD_MUTEX_INITIALIZER;
+Area areas[kMaxAreas];  // by address
+size_t areaCount = 0;
+uintptr_t areaBytes = 0;
+// The end of dlmalloc's heap; read without the lock by argonite_free.
+char* heapEnd = &__heap_end;
+
+uintptr_t memoryTop() {
+  return uintptr_t{ARGONITE_WASM_MAX_MEMORY} / kPage * kPage;
+}
+
+uintptr_t alignUp(uintptr_t value, uintptr_t alignment) {
+  return (value + alignment - 1) / alignment * alignment;
+}
+
+bool growTo(uintptr_t end) {
+  const uintptr_t size = __builtin_wasm_memory_size(0) * kPage;
+  if (size >= end) return true;
+  return __builtin_wasm_memory_grow(0, (end - size + kPage - 1) / kPage) != SIZE_MAX;
+}
+
+uintptr_t areasFloor() {
+  return areaCount == 0 ? memoryTop() : areas[0].start;
+}
+
+// The smallest gap that holds the area takes it, at the gap's top: what is left of the gap
+// stays whole beside the next gap down. Null when no gap holds it.
+void* takeArea(size_t size, size_t alignment) {
+  if (size > memoryTop()) return nullptr;
+  if (alignment < kPage) alignment = kPage;
+  const uintptr_t bytes = alignUp(size, kPage);
+  pthread_mutex_lock(&spaceLock);
+  uintptr_t bestStart = 0;
+  uintptr_t bestGap = UINTPTR_MAX;
+  size_t bestIndex = 0;
+  // The memory is grown to its maximum once: pages nobody touches cost the process nothing.
+  if (areaCount < kMaxAreas && growTo(memoryTop())) {
+    const uintptr_t bottom = alignUp(reinterpret_cast<uintptr_t>(heapEnd), kPage);
+    for (size_t k = 0; k <= areaCount; ++k) {
+      const uintptr_t low = k == 0 ? bottom : areas[k - 1].start + areas[k - 1].bytes;
+      const uintptr_t high = k == areaCount ? memoryTop() : areas[k].start;
+      if (high - low < bytes) continue;
+      const uintptr_t start = (high - bytes) / alignment * alignment;
+      if (start < low || high - low >= bestGap) continue;
+      bestStart = start;
+      bestGap = high - low;
+      bestIndex = k;
+    }
+  }
+  if (bestGap != UINTPTR_MAX) {
+    for (size_t k = areaCount; k > bestIndex; --k) areas[k] = areas[k - 1];
+    areas[bestIndex] = Area{bestStart, bytes};
+    ++areaCount;
+    areaBytes += bytes;
+  }
+  pthread_mutex_unlock(&spaceLock);
+  return bestGap == UINTPTR_MAX ? nullptr : reinterpret_cast<void*>(bestStart);
+}
+
+// False when `p` is not an area (dlmalloc's, below the heap's end).
+bool giveArea(void* p) {
+  const auto start = reinterpret_cast<uintptr_t>(p);
+  if (start < reinterpret_cast<uintptr_t>(__atomic_load_n(&heapEnd, __ATOMIC_ACQUIRE))) {
+    return false;
+  }
+  bool found = false;
+  pthread_mutex_lock(&spaceLock);
+  for (size_t k = 0; k < areaCount; ++k) {
+    if (areas[k].start != start) continue;
+    areaBytes -= areas[k].bytes;
+    for (size_t j = k + 1; j < areaCount; ++j) areas[j - 1] = areas[j];
+    --areaCount;
+    found = true;
+    break;
+  }
+  pthread_mutex_unlock(&spaceLock);
+  return found;
+}
+
+}  // namespace
+
+extern "C" {
+
+// dlmalloc's way to more memory: up to the lowest area.
+void* sbrk(ptrdiff_t increment) {
+  pthread_mutex_lock(&spaceLock);
+  char* const end = heapEnd;
+  void* result = end;
+  if (increment != 0) {
+    const auto from = reinterpret_cast<uintptr_t>(end);
+    const uintptr_t to = from + static_cast<uintptr_t>(increment);
+    if (increment < 0 || static_cast<uintptr_t>(increment) > areasFloor() - from || !growTo(to)) {
+      result = reinterpret_cast<void*>(-1);
+    } else {
+      __atomic_store_n(&heapEnd, reinterpret_cast<char*>(to), __ATOMIC_RELEASE);
+    }
+  }
+  pthread_mutex_unlock(&spaceLock);
+  return result;
 }
 
 void* argonite_malloc(size_t size) {
-  return held(malloc(size));
+  if (size >= kLargeBytes) {
+    if (void* p = takeArea(size, 16)) return p;
+  }
+  return malloc(size);
 }
 void* argonite_zalloc(size_t size) {
-  return held(calloc(1, size));
+  if (size >= kLargeBytes) {
+    // A freed area keeps what it held.
+    if (void* p = takeArea(size, 16)) return __builtin_memset(p, 0, size);
+  }
+  return calloc(1, size);
 }
 void* argonite_malloc_aligned(size_t size, size_t alignment) {
+  if (size >= kLargeBytes) {
+    if (void* p = takeArea(size, alignment)) return p;
+  }
   void* p = nullptr;
   if (alignment < sizeof(void*)) alignment = sizeof(void*);
-  return posix_memalign(&p, alignment, size) == 0 ? held(p) : nullptr;
+  return posix_memalign(&p, alignment, size) == 0 ? p : nullptr;
 }
 void argonite_free(void* p) {
-  if (p == nullptr) return;
-  __atomic_fetch_sub(&heldBytes, malloc_usable_size(p), __ATOMIC_RELAXED);
+  if (p == nullptr || giveArea(p)) return;
   free(p);
 }
 void* argonite_new(size_t size) {
@@ -195,8 +322,21 @@ void* argonite_new(size_t size) {
   if (p == nullptr) __builtin_trap();
   return p;
 }
+// An area must fit one gap: the room for the next one is the largest gap, at the alignment
+// of block areas. All the rest counts as held.
 size_t argonite_held_bytes(void) {
-  return __atomic_load_n(&heldBytes, __ATOMIC_RELAXED);
+  constexpr uintptr_t kAreaAlignment = uintptr_t{2} << 20;
+  pthread_mutex_lock(&spaceLock);
+  uintptr_t largest = 0;
+  const uintptr_t bottom = reinterpret_cast<uintptr_t>(heapEnd);
+  for (size_t k = 0; k <= areaCount; ++k) {
+    const uintptr_t low = alignUp(k == 0 ? bottom : areas[k - 1].start + areas[k - 1].bytes,
+                                  kAreaAlignment);
+    const uintptr_t high = k == areaCount ? memoryTop() : areas[k].start;
+    if (high > low && high - low > largest) largest = high - low;
+  }
+  pthread_mutex_unlock(&spaceLock);
+  return memoryTop() - reinterpret_cast<uintptr_t>(&__heap_base) - largest;
 }
 
 }  // extern "C"

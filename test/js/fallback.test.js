@@ -1,0 +1,88 @@
+'use strict';
+// When no native addon loads, the WebAssembly build takes over and the process is told once,
+// with why and what to do, in Node, Bun and Deno; asked for with ARGONITE_WASM=1 it is silent.
+// Deno without --allow-ffi is told that flag.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { spawnSync } = require('node:child_process');
+
+const root = path.resolve(__dirname, '..', '..');
+const fixture = path.join(__dirname, 'fixtures', 'fallback_warning.cjs');
+const noWasm = !fs.existsSync(path.join(root, 'build', 'wasm', 'argonite.wasm')) &&
+  'no WebAssembly build: run node scripts/build-wasm.js';
+const emulated = (process.env.ARGONITE_TEST_EMULATOR ?? '') !== '' && 'the other runtimes run on the host only';
+
+// This runtime, and the cached Bun and Deno (scripts/runtimes.js fetches them).
+const cached = (name, exe) => {
+  const file = path.join(root, '.cache', 'runtimes', name, exe);
+  return fs.existsSync(file) ? file : null;
+};
+const self = typeof globalThis.Deno === 'object' ? 'deno' : process.versions.bun ? 'bun' : 'node';
+const RUNTIMES = [
+  { name: 'node', exe: self === 'node' ? process.execPath : null, args: [] },
+  { name: 'bun', exe: self === 'bun' ? process.execPath : cached('bun', 'bin/bun'), args: [] },
+  { name: 'deno', exe: self === 'deno' ? process.execPath : cached('deno', 'deno'),
+    args: ['run', '--allow-read', '--allow-ffi', '--allow-env'] },
+];
+
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'argonite-fallback-'));
+test.after(() => fs.rmSync(work, { recursive: true, force: true }));
+const missing = path.join(work, 'missing.node');
+const broken = path.join(work, 'broken.node');
+fs.writeFileSync(broken, 'not an addon');
+
+// Bun and Deno run without what this Node preloads (the sanitizer suite's runtime and hook).
+const foreignEnv = Object.fromEntries(Object.entries(process.env)
+  .filter(([name]) => name !== 'NODE_OPTIONS' && name !== 'LD_PRELOAD'));
+function run({ exe, args }, file, env = {}) {
+  const base = exe === process.execPath ? process.env : foreignEnv;
+  const child = spawnSync(exe, [...args, fixture, file], {
+    encoding: 'utf8', timeout: 60000,
+    env: { ...base, ARGONITE_WASM: '', NO_COLOR: '1', ...env },
+  });
+  assert.equal(child.status, 0, child.stderr);
+  return JSON.parse(child.stdout.trim().split('\n').pop());
+}
+
+for (const runtime of RUNTIMES) {
+  const skip = noWasm || emulated || (!runtime.exe && `no ${runtime.name}: node scripts/runtimes.js ${runtime.name}`);
+  test(`${runtime.name}: one warning, with the reason and the fix, for each kind of failure`, { skip }, () => {
+    const cases = [
+      [missing, /missing\.node: not found/],
+      [broken, /broken\.node: .+/],
+    ];
+    for (const [file, reason] of cases) {
+      const { loaded, warnings } = run(runtime, file);
+      assert.deepEqual(loaded, ['.wasm', '.wasm'], file);
+      assert.equal(warnings.length, 1, JSON.stringify(warnings));
+      const [{ name, code, message }] = warnings;
+      assert.deepEqual({ name, code }, { name: 'ArgoniteWarning', code: 'ARGONITE_WASM_FALLBACK' });
+      assert.match(message, /^argonite: no native addon loads on /);
+      assert.match(message, reason);
+      assert.match(message, /--build-from-source/);
+      assert.match(message, /Using the WebAssembly build instead/);
+    }
+  });
+
+  test(`${runtime.name}: ARGONITE_WASM=1 loads the WebAssembly build without a warning`, { skip }, () => {
+    assert.deepEqual(run(runtime, broken, { ARGONITE_WASM: '1' }), { loaded: ['.wasm', '.wasm'], warnings: [] });
+  });
+}
+
+const deno = RUNTIMES.find((r) => r.name === 'deno');
+test('deno with --allow-read alone is told that --allow-ffi is what it lacks', {
+  skip: emulated || (!deno.exe && 'no deno: node scripts/runtimes.js deno'),
+}, () => {
+  const binary = path.join(root, 'build', 'Release', 'argonite.node');
+  const { loaded, warnings } = run({ exe: deno.exe, args: ['run', '--allow-read'] },
+    fs.existsSync(binary) ? binary : broken);
+  assert.deepEqual(warnings, []);
+  assert.match(loaded.error, /Deno loads native addons only with --allow-ffi \(run with --allow-read --allow-ffi\)/);
+  // With the environment readable the WebAssembly build loads, and the warning says the same.
+  const more = run({ exe: deno.exe, args: ['run', '--allow-read', '--allow-env'] }, broken);
+  assert.deepEqual(more.loaded, ['.wasm', '.wasm']);
+  assert.match(more.warnings[0].message, /--allow-ffi/);
+});

@@ -1,0 +1,113 @@
+'use strict';
+// Calls that wait for memory under a container's limit (a 1 GiB child cgroup): what an
+// admitted call has not touched yet is never handed out twice, outputs count, and a waiting
+// call can always be let go, without holding a thread of the pool. Timings are compared with
+// a control in the same child process or run, never with absolute figures.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { makeCgroup, runIn, oomKills, removeCgroup } = require('./fixtures/cgroup');
+const { underWasm } = require('./helpers');
+
+const MiB = 2 ** 20;
+const hooksBuild = path.resolve(__dirname, '../../build/Test/argonite_hooks.node');
+const underAsan = process.env.ARGONITE_UNDER_ASAN === '1';
+const tooLarge = 'memory cost is too large';
+
+function inCgroup(name, body, { needsHooks = false, limit = 1024 * MiB, second } = {}) {
+  let skip = underWasm('bounded by its own memory (2 GiB), it does not read the container\'s limit');
+  if (!skip && underAsan) skip = 'the address sanitizer keeps freed memory in quarantine, beyond a small limit';
+  if (!skip && needsHooks && !fs.existsSync(hooksBuild)) skip = 'no test build of the addon (build/Test/argonite_hooks.node)';
+  const made = skip ? { skip } : makeCgroup(limit);
+  const other = made.skip || !second ? {} : makeCgroup(second);
+  if (other.skip) removeCgroup(made.cgroup);
+  skip = made.skip ?? other.skip;
+  if (skip) console.log(`# ${name}: skipped, ${skip}`);
+  test(name, { skip: skip ?? false }, () => {
+    try {
+      body(made.cgroup, other.cgroup);
+      for (const cgroup of [made.cgroup, other.cgroup].filter(Boolean)) {
+        assert.equal(oomKills(cgroup), 0, 'the OOM killer struck in the cgroup');
+      }
+    } finally {
+      removeCgroup(made.cgroup);
+      if (other.cgroup) removeCgroup(other.cgroup);
+    }
+  });
+}
+
+function run(cgroup, mode, { addon, env } = {}) {
+  const started = Date.now();
+  const child = runIn(cgroup, 'memory_waits.js', addon ? [mode, addon] : [mode], env);
+  assert.deepEqual([child.status, child.signal], [0, null], child.stderr);
+  const lines = child.stdout.trim().split('\n');
+  return { ...(lines[0] ? JSON.parse(lines.pop()) : {}), wall: Date.now() - started };
+}
+
+inCgroup('a call admitted but not started yet keeps its memory: the next waits, nothing is killed', (cgroup) => {
+  // The first call is held right after its admission, its blocks untouched, while the
+  // application grows by 300 MiB and a second call comes that fits only once the first is done.
+  const { results } = run(cgroup, 'held', { addon: hooksBuild, env: { ARGONITE_TEST_HOLD_MS: '600' } });
+  assert.deepEqual(results, [{ ok: 32 }, { ok: 32 }]);
+}, { needsHooks: true });
+
+inCgroup('outputs are admitted with their blocks: four 300 MiB outputs at once are not killed', (cgroup) => {
+  const { results } = run(cgroup, 'outputs', { env: { UV_THREADPOOL_SIZE: '8' } });
+  assert.equal(results.length, 4);
+  for (const result of results) {
+    assert.ok(result.ok === 300 * MiB || result.message === tooLarge, JSON.stringify(result));
+  }
+  assert.ok(results.some((result) => result.ok), 'not one output was computed');
+});
+
+inCgroup('an aborted waiting call leaves the queue at once and never computes', (cgroup) => {
+  const r = run(cgroup, 'abort');
+  assert.deepEqual(r.aborted, { code: 'Cancelled', message: 'AbortError' });
+  assert.equal(r.running, 32);
+  // A small call made after the aborted one settles right after the abort, long before the
+  // running call ends (had the aborted one kept its turn, after the running one and itself).
+  assert.ok(r.small < r.runningAt / 2, JSON.stringify(r));
+  // Nor does a large call after the running one wait for the aborted one to compute.
+  assert.ok(r.probe < 1.5 * r.runningAt, JSON.stringify(r));
+});
+
+inCgroup('waiting calls hold no thread of the pool: other thread-pool work goes on', (cgroup) => {
+  // One running and four waiting with the default pool of four threads.
+  const r = run(cgroup, 'pool');
+  assert.ok(r.gzip < r.first / 4, JSON.stringify(r));
+});
+
+inCgroup('the end of the environment lets waiting calls go: worker.terminate() and process.exit()', (cgroup) => {
+  // A worker with one call running and four waiting: terminate() waits for the running one
+  // only, and the main thread's next call does not wait for the others. The control: one
+  // call alone, in the same process just before.
+  const t = run(cgroup, 'terminate');
+  assert.ok(t.terminate < 2.5 * t.single, JSON.stringify(t));
+  assert.ok(t.next < 2.5 * t.single, JSON.stringify(t));
+  const control = run(cgroup, 'control');
+  // process.exit() with one running and three waiting takes about as long as one call.
+  // The faster of two runs, as a burst of load from elsewhere can slow one.
+  const exited = [run(cgroup, 'exit'), run(cgroup, 'exit')].sort((a, b) => a.wall - b.wall)[0];
+  assert.ok(exited.wall < 2 * control.wall, JSON.stringify({ control, exited }));
+});
+
+inCgroup('a sync call that does not fit now is refused at once, in a worker too', (cgroup) => {
+  const r = run(cgroup, 'sync');
+  for (const attempt of [r.main, r.inWorker]) {
+    assert.equal(attempt.message, tooLarge, JSON.stringify(r));
+    assert.ok(attempt.ms < r.running / 4, JSON.stringify(r));
+  }
+});
+
+for (const [from, to, expected] of [[2048, 600, { code: 'GenericFailure', message: tooLarge }], [600, 2048, { ok: 32 }]]) {
+  inCgroup(`moved from a ${from} MiB cgroup to a ${to} MiB one, a 1 GiB call is judged by the new limit`, (cgroup, target) => {
+    const { result } = run(cgroup, 'move', { env: { ARGONITE_TEST_CGROUP_TO: target.dir } });
+    assert.deepEqual(result, expected);
+  }, { limit: from * MiB, second: to * MiB });
+}
+
+inCgroup('a waiting call starts once the limit is raised, before the running call ends', (cgroup) => {
+  const r = run(cgroup, 'raise', { env: { ARGONITE_TEST_CGROUP: cgroup.dir } });
+  assert.ok(r.waiting < r.running, JSON.stringify(r));
+});

@@ -1,0 +1,71 @@
+// A fresh PHC hash leaves no copy of its tag on the stack of the thread that made it: neither
+// the raw bytes nor their B64 text.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "hashing/hash_to_phc.h"
+#include "phc/b64.h"
+
+namespace argonite {
+namespace {
+
+constexpr std::size_t kScanned = 64 * 1024;
+
+// Hashes in a frame of its own; returns the PHC string.
+[[gnu::noinline]] String hashInOwnFrame() {
+  Options options;
+  options.memoryCost = 8;
+  options.timeCost = 1;
+  static constexpr std::uint8_t kPassword[] = {'s', 'e', 'c', 'r', 'e', 't'};
+  Result<String> phc = compute_phc_hash(ByteView(kPassword, sizeof kPassword), options);
+  return phc ? std::move(phc).value() : String();
+}
+
+// Copies what the stack below this frame holds now, where the hash's frames were.
+[[gnu::noinline]] void copyStackBelow(unsigned char* out) {
+  unsigned char below[kScanned];
+  unsigned char* seen = below;
+  // Left as they are: the bytes of earlier frames are the point.
+  __asm__ __volatile__("" : "+r"(seen) : : "memory");
+  std::memcpy(out, seen, kScanned);
+}
+
+bool holds(const unsigned char* haystack, std::size_t size, const void* needle, std::size_t n) {
+  const auto* first = static_cast<const unsigned char*>(needle);
+  return std::search(haystack, haystack + size, first, first + n) != haystack + size;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+TEST(PhcStackWipe, NoCopyOfTheTagStaysOnTheStack) {
+  if (kSanitized) GTEST_SKIP() << "the address sanitizer moves locals off the stack";
+  const String phc = hashInOwnFrame();
+  ASSERT_FALSE(phc.empty());
+  static unsigned char stack[kScanned];
+  copyStackBelow(stack);
+
+  const std::string_view text(phc.data(), phc.size());
+  const std::string_view tagText = text.substr(text.rfind('$') + 1);
+  unsigned char tag[64];
+  PhcResult<std::size_t> decoded = b64Decode(tagText, tag);
+  ASSERT_TRUE(decoded.ok());
+  // A prefix of 16 characters or bytes is far too long to turn up by chance.
+  EXPECT_FALSE(holds(stack, kScanned, tagText.data(), 16)) << "the B64 text of the tag";
+  EXPECT_FALSE(holds(stack, kScanned, tag, 16)) << "the raw tag";
+}
+
+}  // namespace
+}  // namespace argonite
