@@ -1,6 +1,7 @@
 # Which files make argonite, for every build of it: the addon, the native tests and the
 # benchmarks (CMakeLists.txt, src/module), the fuzzers (test/fuzz) and the WebAssembly module
-# (wasm/), each for the system and processor its toolchain names. No other file lists sources.
+# (wasm/), each for the system and processor its toolchain names. No other file globs or filters
+# the sources of src/.
 #   argonite_core_sources(<var>)     the plain C++ core: base, engine, PHC, hashing
 #   argonite_binding_sources(<var>)  the Node-API binding and what this target's host needs
 #   argonite_cxx_runtime_sources(<var>)  what stands in for the C++ runtime library
