@@ -53,6 +53,22 @@ function startServer({ isolated, served, data, dir = root }) {
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({ server, report })));
 }
 
+// Chromium's sandbox needs user namespaces or a setuid helper (Debian's chromium-sandbox, not
+// installed by default): as root, in a chroot and in most containers it cannot start, and
+// Chromium exits at once ("No usable sandbox!"). The pages are the project's own, served from
+// 127.0.0.1, so there the browser runs without it.
+let sandbox;
+function sandboxFlags() {
+  if (sandbox) return sandbox;
+  if (process.getuid && process.getuid() === 0) return (sandbox = ['--no-sandbox']);
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'argonite-chromium-'));
+  const probe = spawnSync(chromium, ['--headless', '--disable-gpu', `--user-data-dir=${profile}`,
+    '--dump-dom', 'about:blank'], { encoding: 'utf8', timeout: 60000 });
+  fs.rmSync(profile, { recursive: true, force: true });
+  sandbox = probe.status !== 0 && /sandbox/i.test(probe.stderr ?? '') ? ['--no-sandbox'] : [];
+  return sandbox;
+}
+
 // `origin(port)`: resolves to where the page is when another server serves it (a dev server,
 // started then, proxying /data and /report to this one's port); default this server.
 async function openPage({ page, isolated, served = [], data, dir, origin, timeoutMs = 90000 }) {
@@ -61,7 +77,7 @@ async function openPage({ page, isolated, served = [], data, dir, origin, timeou
   const flags = ['--headless', '--disable-gpu', '--disable-quic', '--disable-background-networking',
     '--disable-component-update', '--disable-sync', '--no-first-run', '--no-default-browser-check',
     `--user-data-dir=${profile}`];
-  if (process.getuid && process.getuid() === 0) flags.push('--no-sandbox');
+  flags.push(...sandboxFlags());
   const { port } = server.address();
   let url;
   try {

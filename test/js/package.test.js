@@ -17,6 +17,12 @@ const prebuilt = path.join(prebuildDir, 'argonite.node');
 const native = require(path.join(root, 'build', 'Release', 'argonite.node'));
 const { checkBinary } = require('../../scripts/check-binary');
 
+// What `npm pack --json` packed. With scripts in the foreground (the repository's .npmrc) npm 9
+// prints each script's banner on stdout before the JSON.
+function packJson(stdout) {
+  return JSON.parse(stdout.slice(stdout.search(/^\[/m)));
+}
+
 function run(command, args, options = {}) {
   const result = spawnSync(command, args, { encoding: 'utf8', ...options });
   assert.equal(result.error, undefined);
@@ -62,7 +68,7 @@ test('prebuilt binary', {
   const pack = run('npm', ['pack', '--json', '--pack-destination', work],
     { cwd: root, env: { ...process.env, ARGONITE_PACK_TARGETS: target } });
   assert.equal(pack.status, 0, pack.stderr);
-  const [{ filename, files }] = JSON.parse(pack.stdout);
+  const [{ filename, files }] = packJson(pack.stdout);
   const packed = files.map((f) => f.path);
 
   await t.test('the tarball holds the entries, types, tools, command line and prebuild', () => {
@@ -178,6 +184,8 @@ test('npm pack refuses without the prebuilt binaries and says what to run', asyn
   fs.mkdirSync(path.join(work, 'scripts'));
   fs.mkdirSync(path.join(work, 'src'));
   fs.copyFileSync(path.join(root, 'scripts', 'prepack.js'), path.join(work, 'scripts', 'prepack.js'));
+  // The repository's npm settings: npm 9 shows the step's messages only as they make it.
+  fs.copyFileSync(path.join(root, '.npmrc'), path.join(work, '.npmrc'));
   fs.writeFileSync(path.join(work, 'scripts', 'targets.json'), JSON.stringify([target]));
   fs.writeFileSync(path.join(work, 'package.json'), JSON.stringify({ name: 'prepack-fixture', version: '1.0.0',
     scripts: { prepack: require(path.join(root, 'package.json')).scripts.prepack } }));
@@ -216,8 +224,8 @@ test('npm pack refuses without the prebuilt binaries and says what to run', asyn
     fs.copyFileSync(prebuilt, path.join(dir, 'argonite.node'));
     const pack = run('npm', ['pack', '--json', '--pack-destination', work], { cwd: work });
     assert.equal(pack.status, 0, pack.stderr);
-    assert.ok(JSON.parse(pack.stdout)[0].files.some((f) => f.path === `prebuilds/${target}/argonite.node`));
-    fs.rmSync(path.join(work, JSON.parse(pack.stdout)[0].filename));
+    assert.ok(packJson(pack.stdout)[0].files.some((f) => f.path === `prebuilds/${target}/argonite.node`));
+    fs.rmSync(path.join(work, packJson(pack.stdout)[0].filename));
   });
 
   await t.test('a project that builds the WebAssembly fallback packs it too', { skip: missingBuild('prebuild') }, () => {
@@ -228,7 +236,7 @@ test('npm pack refuses without the prebuilt binaries and says what to run', asyn
     assert.match(refused.stderr, /wasm32: no prebuilds\/wasm32\/argonite\.wasm; run node scripts\/prebuild\.js --all/);
     const forTarget = run('npm', ['pack', '--json', '--pack-destination', work], { cwd: work, env: { ...process.env, ARGONITE_PACK_TARGETS: target } });
     assert.equal(forTarget.status, 0, forTarget.stderr);
-    fs.rmSync(path.join(work, JSON.parse(forTarget.stdout)[0].filename));
+    fs.rmSync(path.join(work, packJson(forTarget.stdout)[0].filename));
     fs.mkdirSync(path.join(work, 'prebuilds', 'wasm32'), { recursive: true });
     for (const name of ['argonite.wasm', 'argonite-st.wasm']) fs.writeFileSync(path.join(work, 'prebuilds', 'wasm32', name), 'wasm');
     const unlicensed = run('npm', ['pack', '--pack-destination', work], { cwd: work });
@@ -237,8 +245,8 @@ test('npm pack refuses without the prebuilt binaries and says what to run', asyn
     fs.writeFileSync(path.join(work, 'prebuilds', 'wasm32', 'emnapi.LICENSE'), 'MIT');
     const pack = run('npm', ['pack', '--json', '--pack-destination', work], { cwd: work });
     assert.equal(pack.status, 0, pack.stderr);
-    assert.ok(JSON.parse(pack.stdout)[0].files.some((f) => f.path === 'prebuilds/wasm32/argonite-st.wasm'));
-    fs.rmSync(path.join(work, JSON.parse(pack.stdout)[0].filename));
+    assert.ok(packJson(pack.stdout)[0].files.some((f) => f.path === 'prebuilds/wasm32/argonite-st.wasm'));
+    fs.rmSync(path.join(work, packJson(pack.stdout)[0].filename));
     fs.rmSync(path.join(work, 'scripts', 'build-wasm.js'));
     fs.rmSync(path.join(work, 'prebuilds', 'wasm32'), { recursive: true });
   });

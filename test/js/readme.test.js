@@ -55,6 +55,28 @@ test('every js, mjs and sh block is marked to run or to skip', () => {
   }
 });
 
+// GitHub's anchor of a heading.
+const slug = (heading) => heading.trim().toLowerCase().replace(/[^\w\- ]/g, '').replace(/ /g, '-');
+
+test('links between the pages lead to a file and a heading that exist', () => {
+  const broken = [];
+  for (const page of pages) {
+    const text = fs.readFileSync(path.join(root, page), 'utf8').replace(/^```[\s\S]*?^```$/gm, '');
+    for (const [, target] of text.matchAll(/\]\(([^)\s]+)\)/g)) {
+      if (/^[a-z]+:/.test(target)) continue;
+      const [file, anchor] = target.split('#');
+      const linked = file ? path.join(path.dirname(path.join(root, page)), file) : path.join(root, page);
+      if (!fs.existsSync(linked)) {
+        broken.push(`${page}: ${target}`);
+      } else if (anchor !== undefined) {
+        const headings = fs.readFileSync(linked, 'utf8').match(/^#+ .*$/gm) ?? [];
+        if (!headings.some((h) => slug(h.replace(/^#+ /, '')) === anchor)) broken.push(`${page}: ${target}`);
+      }
+    }
+  }
+  assert.deepEqual(broken, []);
+});
+
 // The page has no bundler to resolve names: every file the import map names must be where an
 // install puts it.
 test('the import map of the browser page names files an install has', () => {

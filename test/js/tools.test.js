@@ -532,8 +532,8 @@ test('a stored string longer than any PHC string is refused by its length alone'
   assert.throws(() => verifySync(`${longest}A`, 'pw'), { code: 'InvalidArg' });
 
   // Shapes that cost the most to split: many fields, many parameters, one huge salt.
-  // Large enough that one scan outlasts ten refusals' fixed cost, sanitizers and load included.
-  const size = 32 << 20;
+  // Large enough that one copy outlasts ten refusals' fixed cost, sanitizers and load included.
+  const size = 8 << 20;
   const shapes = {
     fields: '$'.repeat(size),
     parameters: `$argon2id$v=19$${'m=1,'.repeat(size / 4)}$${salt}$${digest}`,
@@ -554,8 +554,9 @@ test('a stored string longer than any PHC string is refused by its length alone'
     for (const hashed of [string, Buffer.from(string)]) {
       const form = typeof hashed === 'string' ? 'string' : 'bytes';
       await t.test(`${shape}, as ${form}`, async () => {
-        // The control reads every byte once, the least that any look at the content costs.
-        const control = Math.min(...[0, 1, 2].map(() => ms(() => hashed.indexOf(form === 'string' ? '\0' : 0))));
+        // The control copies every byte once, less than any look at the content costs (a search
+        // for one character is not: engines skip through some strings without reading them).
+        const control = Math.min(...[0, 1, 2].map(() => ms(() => Buffer.from(hashed))));
         for (const [name, call] of Object.entries(calls)) {
           const errors = [];
           const took = Math.min(...[0, 1, 2, 3, 4].map(() => ms(() => {
@@ -571,7 +572,7 @@ test('a stored string longer than any PHC string is refused by its length alone'
           await new Promise(setImmediate);
           assert.equal(errors.length, 50, name);
           for (const error of errors) assert.match(error.message, tooLong.message, name);
-          assert.ok(took < control, `${name}: 10 calls took ${took.toFixed(3)} ms, one scan ${control.toFixed(3)} ms`);
+          assert.ok(took < control, `${name}: 10 calls took ${took.toFixed(3)} ms, one copy ${control.toFixed(3)} ms`);
         }
       });
     }

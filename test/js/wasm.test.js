@@ -28,6 +28,12 @@ test('with no addon that loads, the WebAssembly build is loaded and computes the
   }
 });
 
+test('the WebAssembly build draws its random salts where the host has no global crypto', { skip: noWasm }, () => {
+  assert.deepEqual(runChild('wasm_no_global_crypto.js'), {
+    hadCrypto: 'undefined', sync: '$argon2id$v=19$m=64,t=1,p=1', async: '$argon2id$v=19$m=64,t=1,p=1',
+  });
+});
+
 // Strings with lone surrogates, and well-formed ones around them: each build hashes the bytes
 // Buffer.from(string) gives, so a hash made by one verifies in the other.
 test('both builds hash a string as the UTF-8 of Buffer.from(string), lone surrogates included', {
