@@ -4,8 +4,8 @@
 # logging each block executed, the number of log lines is the number of instructions run. A run
 # of N calls minus a run of M calls gives N - M calls with start-up and lookup cancelled.
 # Emulated counts, not cycles.
-#   scripts/kernel-insn-count.sh armhf|arm64 [CALLS]
-# Builds with test-armhf.sh / test-arm64.sh (same ARGONITE_ARMHF_BUILD / ARGONITE_ARM64_BUILD).
+#   bench/kernel-insn-count.sh armhf|arm64 [CALLS]
+# Builds with scripts/test-cross.sh (the same build directory, ARGONITE_CROSS_BUILD).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 arch="${1:-}"
@@ -13,18 +13,15 @@ low=10
 high="${2:-100}"
 
 case "$arch" in
-  armhf)
-    build="${ARGONITE_ARMHF_BUILD:-$root/build-armhf}"
-    cxx=arm-linux-gnueabihf-g++ qemu=qemu-arm kernels=(portable neon) ;;
-  arm64)
-    build="${ARGONITE_ARM64_BUILD:-$root/build-arm64}"
-    cxx=aarch64-linux-gnu-g++ qemu=qemu-aarch64 kernels=(portable neon64) ;;
+  armhf) cxx=arm-linux-gnueabihf-g++ qemu=qemu-arm kernels=(portable neon) ;;
+  arm64) cxx=aarch64-linux-gnu-g++ qemu=qemu-aarch64 kernels=(portable neon64) ;;
   *) echo "usage: $0 armhf|arm64 [CALLS]" >&2; exit 2 ;;
 esac
 
-bash "$root/scripts/test-$arch.sh" --build-only > /dev/null
+build="${ARGONITE_CROSS_BUILD:-$root/build-$arch}"
+bash "$root/scripts/test-cross.sh" "$arch" --build-only > /dev/null
 program="$build/kernel_calls"
-"$cxx" -std=c++20 -O2 -Wall -Wextra -Werror -I"$root/src" "$root/scripts/kernel_calls.cpp" \
+"$cxx" -std=c++20 -O2 -Wall -Wextra -Werror -I"$root/src" "$root/bench/kernel_calls.cpp" \
   "$build/libargonite_core.a" -lmimalloc -o "$program"
 
 one_insn=-singlestep
