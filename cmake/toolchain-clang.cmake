@@ -2,7 +2,7 @@
 # aarch64-linux-gnu, arm-linux-gnueabihf, x86_64-linux-musl, aarch64-linux-musl), libc++'s
 # headers and no C++ runtime library (ARGONITE_NO_CXX_RUNTIME, src/libcxx/runtime.cpp).
 # glibc targets take the C library of this multiarch Debian system; musl targets Debian's
-# musl-dev (/usr/include/<triple>, /usr/lib/<triple>), linked by hand in src/module.
+# musl-dev (/usr/include/<triple>, /usr/lib/<triple>), linked by hand in src/binding.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES ARGONITE_TARGET_TRIPLE)
 if(NOT ARGONITE_TARGET_TRIPLE)
   message(FATAL_ERROR "toolchain-clang.cmake: pass -DARGONITE_TARGET_TRIPLE=<arch>-linux-<libc>")

@@ -14,6 +14,7 @@ const root = path.resolve(__dirname, '..');
 const buildDir = path.join(root, 'build', 'asan');
 const reports = path.join(buildDir, 'reports');
 const addon = path.join(buildDir, 'Release', 'argonite.node');
+const hooksAddon = path.join(buildDir, 'Test', 'argonite_hooks.node');
 
 function run(command, args, env = {}) {
   console.log(`\n== ${command} ${args.join(' ')}`);
@@ -37,11 +38,11 @@ must(run('cmake', ['-S', root, '-B', buildDir, '-G', 'Ninja', '-DCMAKE_BUILD_TYP
   // The addon takes the runtime from the preloaded shared library, as Node has none of its own.
   '-DCMAKE_MODULE_LINKER_FLAGS=-shared-libasan',
   `-Dmimalloc_DIR=${path.join(root, 'test', 'sanitize', 'mimalloc')}`,
-  `-DARGONITE_ADDON_DIR=${path.dirname(addon)}`, '-DARGONITE_TESTS=ON',
+  `-DARGONITE_ADDON_DIR=${path.dirname(addon)}`, `-DARGONITE_TEST_ADDON_DIR=${path.dirname(hooksAddon)}`,
+  '-DARGONITE_TESTS=ON',
   '-DARGONITE_WERROR=ON', '-DARGONITE_STATIC_RUNTIME=OFF']));
-// Not the copying test addon: its output path is shared with the ordinary build.
 must(run('cmake', ['--build', buildDir, '--parallel', '--target', 'native_tests', 'oracle_tests',
-  'argonite_addon']));
+  'argonite_addon', 'argonite_addon_hooks']));
 
 fs.rmSync(reports, { recursive: true, force: true });
 fs.mkdirSync(reports, { recursive: true });
@@ -61,6 +62,7 @@ if (!status && !process.argv.includes('--skip-js')) {
     ASAN_OPTIONS: `${common}:detect_leaks=0`,
     UBSAN_OPTIONS: ubsan,
     ARGONITE_ASAN_ADDON: addon,
+    ARGONITE_ASAN_HOOKS_ADDON: hooksAddon,
     ARGONITE_UNDER_ASAN: '1',
     NODE_OPTIONS: `--require ${path.join(root, 'test', 'sanitize', 'asan_addon.js')}`,
   });

@@ -1,114 +1,34 @@
 #!/usr/bin/env node
 'use strict';
-// Builds the WebAssembly module (build/wasm/argonite.wasm) from the same sources as the addon,
-// for emnapi: clang and wasm-ld for wasm32 with threads and SIMD128, no C or C++ library but
-// their headers, emnapi's Node-API glue and its thread-safe dlmalloc; and argonite-st.wasm, the
-// same without threads, for pages that cannot share memory (not cross-origin isolated). Then checks that the
-// module imports exactly what wasm/imports.txt lists, so no missing symbol becomes an import.
+// Builds the WebAssembly modules with CMake (cmake/toolchain-wasm32.cmake, wasm/CMakeLists.txt)
+// into build/wasm: argonite.wasm (threads) and argonite-st.wasm (none). Then checks that each
+// imports exactly what wasm/imports.txt allows, so no missing symbol becomes an import.
 // Usage: node scripts/build-wasm.js [--dev] [--tests] [--out DIR]
-//   --dev: warnings are errors; --tests: also build/wasm/kernel_sweep.wasm (test/wasm).
-const { spawn, spawnSync } = require('node:child_process');
+//   --dev: warnings are errors; --tests: also build/wasm/kernel_sweep.wasm (test/wasm);
+//   --out: copy the two modules there too (prebuilds/wasm32).
+// ARGONITE_WASM_LIST_IMPORTS=1 links every undefined symbol as an import, so the check names
+// them all instead of the linker stopping at the first.
+const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 
 const root = path.resolve(__dirname, '..');
+const buildDir = path.join(root, 'build', 'wasm');
 const args = process.argv.slice(2);
 const dev = args.includes('--dev');
 const withTests = args.includes('--tests');
 const outIndex = args.indexOf('--out');
-const outDir = outIndex >= 0 ? path.resolve(args[outIndex + 1]) : path.join(root, 'build', 'wasm');
-
-// Most of Argon2's memory: 4 GiB less a page would be wasm32's whole reach; 2 GiB keeps every
-// size below PTRDIFF_MAX and within what browsers grant a shared memory.
-const maxMemory = 2 * 1024 * 1024 * 1024;
-const initialMemory = 16 * 1024 * 1024;
-
-function which(names) {
-  for (const name of names) {
-    if (spawnSync(name, ['--version'], { stdio: 'ignore' }).status === 0) return name;
-  }
-  return null;
-}
-
-function tools() {
-  const cxx = which([process.env.ARGONITE_WASM_CXX, 'clang++-19', 'clang++'].filter(Boolean));
-  const ld = which([process.env.ARGONITE_WASM_LD, 'wasm-ld-19', 'wasm-ld'].filter(Boolean));
-  const sysroot = '/usr/include/wasm32-wasi';
-  const libcxx = path.join(sysroot, 'c++', 'v1');
-  let emnapi = null;
-  try {
-    emnapi = path.dirname(require.resolve('emnapi/package.json', { paths: [root] }));
-  } catch {}
-  const missing = [];
-  if (!cxx) missing.push('clang++-19 (apt-get install clang-19)');
-  if (!ld) missing.push('wasm-ld-19 (apt-get install lld-19)');
-  if (!fs.existsSync(path.join(sysroot, 'stdio.h'))) missing.push('wasi headers (apt-get install wasi-libc)');
-  if (!fs.existsSync(path.join(libcxx, 'vector'))) missing.push('libc++ headers for wasm32 (apt-get install libc++-19-dev-wasm32)');
-  if (!emnapi) missing.push('emnapi (npm install)');
-  return { cxx, ld, sysroot, libcxx, emnapi, missing };
-}
-
-// The kernels of every target, as src/argon2/kernels.cmake lists them: this build has simd128.
-function otherKernels() {
-  const cmake = fs.readFileSync(path.join(root, 'src', 'argon2', 'kernels.cmake'), 'utf8');
-  const names = cmake.match(/set\(ARGONITE_ALL_KERNELS ([^)]*)\)/)[1].trim().split(/\s+/);
-  return new Set(names.filter((name) => name !== 'simd128').map((name) => `fill_block_${name}.cpp`));
-}
-
-function sources() {
-  const layers = ['base', 'argon2', 'phc', 'hashing', 'module', 'tasks'];
-  const skipped = otherKernels();
-  const list = [];
-  for (const layer of layers) {
-    for (const name of fs.readdirSync(path.join(root, 'src', layer)).sort()) {
-      if (!name.endsWith('.cpp') || skipped.has(name)) continue;
-      // The system layer: this build's own file only.
-      if (/^system_[a-z]+\.cpp$/.test(name) && name !== 'system_wasm.cpp') continue;
-      // What only one system's Node host needs (src/module/*_linux.cpp, *_windows.cpp).
-      if (layer === 'module' && /_(linux|windows)\.cpp$/.test(name)) continue;
-      list.push(path.join('src', layer, name));
-    }
-  }
-  // The C++ runtime's stand-ins are the native Linux binaries' too; wasm/runtime gives them the
-  // C library's side.
-  return [...list, 'src/libcxx/runtime.cpp', 'wasm/runtime/entry.cpp', 'wasm/runtime/libc.cpp', 'wasm/runtime/threads.cpp'];
-}
+const outDir = outIndex >= 0 ? path.resolve(args[outIndex + 1]) : null;
+const MODULES = ['argonite.wasm', 'argonite-st.wasm'];
 
 function run(command, argv) {
-  return new Promise((resolve) => {
-    const child = spawn(command, argv, { cwd: root, stdio: ['ignore', 'inherit', 'inherit'] });
-    child.on('close', (code) => resolve(code));
-  });
-}
-
-async function compileAll(t, files, objDir, threads) {
-  const flags = [
-    '--target=wasm32-wasi', '-nostdlib', '-nostdlibinc', '-std=c++20', '-O3', '-DNDEBUG',
-    '-fno-exceptions', '-fno-rtti', '-msimd128', '-mbulk-memory', ...(threads ? ['-matomics'] : []),
-    '-ffunction-sections', '-fdata-sections', '-fvisibility=hidden',
-    '-Wall', '-Wextra', ...(dev ? ['-Werror'] : []),
-    `-DARGONITE_WASM_MAX_MEMORY=${maxMemory}u`, '-DARGONITE_KERNEL_SIMD128',
-    '-isystem', path.join(root, 'wasm', 'include'), '-isystem', t.libcxx, '-isystem', t.sysroot,
-    '-isystem', path.join(t.emnapi, 'include', 'node'), '-I', path.join(root, 'src'),
-  ];
-  const objects = new Map();
-  const queue = files.slice();
-  let failed = false;
-  const worker = async () => {
-    while (queue.length && !failed) {
-      const file = queue.shift();
-      const object = path.join(objDir, file.replace(/[\\/]/g, '_') + '.o');
-      objects.set(file, object);
-      const code = await run(t.cxx, [...flags, '-c', file, '-o', object]);
-      if (code !== 0) {
-        console.error(`build-wasm: ${file} failed`);
-        failed = true;
-      }
-    }
-  };
-  await Promise.all(Array.from({ length: Math.min(os.cpus().length, 8) }, worker));
-  return failed ? null : objects;
+  const result = spawnSync(command, argv, { cwd: root, stdio: 'inherit' });
+  if (result.error) {
+    console.error(`build-wasm: cannot run ${command}: ${result.error.message}`);
+    process.exit(2);
+  }
+  if (result.status !== 0) process.exit(result.status ?? 1);
 }
 
 // wasm/imports.txt, with `napi.*` spelled out as the functions emnapi's headers declare.
@@ -123,8 +43,7 @@ function allowedImports(emnapi) {
 
 // Every import is Node-API (emnapi), emnapi's own glue, the shared memory or the host's few
 // functions; anything else is a symbol that a library was meant to define.
-function checkImports(wasmFile, emnapi) {
-  const allowed = new Set(allowedImports(emnapi));
+function checkImports(wasmFile, allowed) {
   const module = new WebAssembly.Module(fs.readFileSync(wasmFile));
   const unexpected = WebAssembly.Module.imports(module)
     .map((entry) => `${entry.module}.${entry.name}`)
@@ -133,65 +52,53 @@ function checkImports(wasmFile, emnapi) {
   return { unexpected, exports };
 }
 
-async function main() {
-  const t = tools();
-  if (t.missing.length) {
-    console.error(`build-wasm: missing ${t.missing.join(', ')}`);
+function main() {
+  let emnapi;
+  try {
+    emnapi = path.dirname(require.resolve('emnapi/package.json', { paths: [root] }));
+  } catch {
+    console.error('build-wasm: missing emnapi (npm install)');
     process.exit(2);
   }
-  const objDir = path.join(root, 'build', 'wasm', 'obj');
-  const stObjDir = path.join(root, 'build', 'wasm', 'obj-st');
-  fs.mkdirSync(objDir, { recursive: true });
-  fs.mkdirSync(stObjDir, { recursive: true });
-  fs.mkdirSync(outDir, { recursive: true });
-  const files = sources();
-  const objects = await compileAll(t, withTests ? [...files, 'test/wasm/kernel_sweep.cpp'] : files, objDir, true);
-  if (!objects) process.exit(1);
-  const addonObjects = files.map((file) => objects.get(file));
-  // Pages that are not cross-origin isolated have no shared memory: a build without threads.
-  const stObjects = await compileAll(t, files, stObjDir, false);
-  if (!stObjects) process.exit(1);
-  // The sweep has the engine and the runtime, no Node-API.
-  const engineObjects = files.filter((file) => !/^(src[\\/](module|tasks)|wasm[\\/]runtime[\\/]entry)/.test(file))
-    .map((file) => objects.get(file));
-  const lib = path.join(t.emnapi, 'lib', 'wasm32');
-  const undefinedFile = path.join(objDir, 'allowed-undefined.txt');
-  fs.writeFileSync(undefinedFile, allowedImports(t.emnapi).filter((name) => name !== 'env.memory')
-    .map((name) => name.slice(name.indexOf('.') + 1)).join('\n') + '\n');
-  const link = async (wasmFile, linkArgs, threads = true) => {
-    const code = await run(t.ld, [
-      '--no-entry', '--import-memory', ...(threads ? ['--shared-memory'] : []), `--max-memory=${maxMemory}`,
-      `--initial-memory=${initialMemory}`, '--gc-sections', '--strip-all',
-      `--allow-undefined-file=${undefinedFile}`,
-      ...(process.env.ARGONITE_WASM_LIST_IMPORTS ? ['--import-undefined'] : []),
-      '-z', `stack-size=${1 << 20}`, ...linkArgs, '-o', wasmFile,
-    ]);
-    if (code !== 0) process.exit(1);
-    const { unexpected, exports } = checkImports(wasmFile, t.emnapi);
+  const allowed = allowedImports(emnapi);
+  // The linker's side of the same list: the names that may stay undefined (the memory is
+  // imported by --import-memory). Rewritten only when it changes, so nothing relinks for it.
+  fs.mkdirSync(buildDir, { recursive: true });
+  const undefinedFile = path.join(buildDir, 'allowed-undefined.txt');
+  const undefinedText = allowed.filter((name) => name !== 'env.memory')
+    .map((name) => name.slice(name.indexOf('.') + 1)).join('\n') + '\n';
+  if (!fs.existsSync(undefinedFile) || fs.readFileSync(undefinedFile, 'utf8') !== undefinedText) {
+    fs.writeFileSync(undefinedFile, undefinedText);
+  }
+
+  const configure = ['-S', root, '-B', buildDir, '-DCMAKE_BUILD_TYPE=Release',
+    `-DCMAKE_TOOLCHAIN_FILE=${path.join(root, 'cmake', 'toolchain-wasm32.cmake')}`,
+    `-DARGONITE_WERROR=${dev ? 'ON' : 'OFF'}`, '-DARGONITE_TESTS=ON', `-DEMNAPI_DIR=${emnapi}`,
+    `-DARGONITE_WASM_ALLOWED_UNDEFINED=${undefinedFile}`,
+    `-DARGONITE_WASM_IMPORT_UNDEFINED=${process.env.ARGONITE_WASM_LIST_IMPORTS ? 'ON' : 'OFF'}`];
+  if (!fs.existsSync(path.join(buildDir, 'CMakeCache.txt')) &&
+      spawnSync('ninja', ['--version'], { stdio: 'ignore' }).status === 0) configure.push('-G', 'Ninja');
+  run('cmake', configure);
+  const targets = ['argonite_wasm', 'argonite_wasm_st', ...(withTests ? ['argonite_kernel_sweep'] : [])];
+  const jobs = String(Math.min(4, os.availableParallelism?.() ?? os.cpus().length));
+  run('cmake', ['--build', buildDir, '--parallel', jobs, ...targets.flatMap((t) => ['--target', t])]);
+
+  const allowedSet = new Set(allowed);
+  const built = [...MODULES, ...(withTests ? ['kernel_sweep.wasm'] : [])];
+  for (const name of built) {
+    const wasmFile = path.join(buildDir, name);
+    const { unexpected, exports } = checkImports(wasmFile, allowedSet);
     if (unexpected.length) {
-      console.error(`build-wasm: unexpected imports (undefined symbols?): ${unexpected.join(', ')}`);
+      console.error(`build-wasm: ${name} has unexpected imports (undefined symbols?): ${unexpected.join(', ')}`);
       process.exit(1);
     }
     console.log(`build-wasm: ${path.relative(root, wasmFile)} ${fs.statSync(wasmFile).size} bytes; ` +
       `exports ${exports.join(' ')}`);
-  };
-  await link(path.join(outDir, 'argonite.wasm'), [
-    '--export-table', '--export=napi_register_wasm_v1', '--export=malloc', '--export=free',
-    '--export=emnapi_async_worker_create', '--export=emnapi_async_worker_init',
-    '--export-if-defined=node_api_module_get_api_version_v1',
-    ...addonObjects, path.join(lib, 'libemnapi-basic-mt.a'), path.join(lib, 'libdlmalloc-mt.a'),
-  ]);
-  await link(path.join(outDir, 'argonite-st.wasm'), [
-    '--export-table', '--export=napi_register_wasm_v1', '--export=malloc', '--export=free',
-    '--export-if-defined=node_api_module_get_api_version_v1',
-    ...files.map((file) => stObjects.get(file)), path.join(lib, 'libemnapi-basic.a'),
-    path.join(lib, 'libdlmalloc.a'),
-  ], false);
-  if (withTests) {
-    await link(path.join(root, 'build', 'wasm', 'kernel_sweep.wasm'), [
-      '--export=argonite_kernel_sweep', '--export=argonite_kernel_names', '--export=malloc',
-      ...engineObjects, objects.get('test/wasm/kernel_sweep.cpp'), path.join(lib, 'libdlmalloc-mt.a'),
-    ]);
+  }
+  if (outDir && outDir !== buildDir) {
+    fs.mkdirSync(outDir, { recursive: true });
+    for (const name of MODULES) fs.copyFileSync(path.join(buildDir, name), path.join(outDir, name));
+    console.log(`build-wasm: ${MODULES.join(', ')} copied to ${path.relative(root, outDir) || '.'}`);
   }
 }
 

@@ -29,30 +29,19 @@ if ((${#missing[@]})); then
   fi
 fi
 
-# The cross toolchain and qemu-arm of the 32-bit ARM suite (adds the armhf architecture).
-if ! command -v arm-linux-gnueabihf-g++ >/dev/null; then
+# The cross toolchains, target libraries and emulators of the cross suites (scripts/test-cross.sh):
+# 32-bit ARM and arm64 (npm test; each adds its dpkg architecture), Windows x64 (test:platforms).
+for target in armhf arm64 win64; do
+  bash scripts/test-cross.sh "$target" --check && continue
   if [ "$(id -u)" -eq 0 ]; then
-    bash scripts/test-armhf.sh --install-only
+    bash scripts/test-cross.sh "$target" --install-only
   elif command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
-    sudo bash scripts/test-armhf.sh --install-only
+    sudo bash scripts/test-cross.sh "$target" --install-only
   else
-    echo "note: without root, the 32-bit ARM suite of npm test is skipped" >&2
-    echo "      (as root: bash scripts/test-armhf.sh --install-only)" >&2
+    echo "note: without root, the $target cross suite is skipped" >&2
+    echo "      (as root: bash scripts/test-cross.sh $target --install-only)" >&2
   fi
-fi
-
-# The cross toolchain, arm64 libraries and qemu-aarch64 of the 64-bit ARM suite (adds the arm64
-# architecture).
-if ! bash scripts/test-arm64.sh --check; then
-  if [ "$(id -u)" -eq 0 ]; then
-    bash scripts/test-arm64.sh --install-only
-  elif command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
-    sudo bash scripts/test-arm64.sh --install-only
-  else
-    echo "note: without root, the 64-bit ARM suite of npm test is skipped" >&2
-    echo "      (as root: bash scripts/test-arm64.sh --install-only)" >&2
-  fi
-fi
+done
 
 # Prebuilt binaries for every target and the runtimes that test them: the cross compilers for
 # arm64 and Windows (posix threads), qemu-user, wine64, dpkg-source for mimalloc's source

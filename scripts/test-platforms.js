@@ -257,7 +257,7 @@ const prebuildAll = {
 const nativeWin64 = {
   name: 'native-win64',
   run() {
-    const result = run('bash', [path.join(root, 'scripts', 'test-win64.sh')], { timeout: 30 * MINUTES });
+    const result = run('bash', [path.join(root, 'scripts', 'test-cross.sh'), 'win64'], { timeout: 30 * MINUTES });
     const lines = result.output.split('\n').filter((l) => /^\[(==========|  PASSED  |  FAILED  |  SKIPPED  )\] \d+ tests?/.test(l));
     return { ok: result.status === 0, line: lines.join('; ') || 'no summary', output: result.output };
   },

@@ -25,11 +25,11 @@ const suites = [
   { name: 'asan', run: () => ['node', ['scripts/asan.js']] },
   { name: 'fuzz', run: () => ['node', ['scripts/fuzz.js', '--seconds', process.env.ARGONITE_CI_FUZZ_SECONDS ?? '10']] },
   { name: 'ctgrind', run: () => ['node', ['scripts/ctgrind.js']] },
-  // 32-bit ARM hard-float: cross build, native tests under qemu-arm. Needs the cross toolchain
-  // (scripts/test-armhf.sh --install); CI always has it.
-  { name: 'armhf', run: () => ['bash', ['scripts/test-armhf.sh']], needs: 'arm-linux-gnueabihf-g++' },
-  // 64-bit ARM: the same under qemu-aarch64 (scripts/test-arm64.sh --install).
-  { name: 'arm64', run: () => ['bash', ['scripts/test-arm64.sh']], needs: 'aarch64-linux-gnu-g++' },
+  // The cross builds and their native tests under emulation (scripts/test-cross.sh): 32-bit ARM
+  // hard-float under qemu-arm, 64-bit ARM under qemu-aarch64. Each needs its cross toolchain
+  // (as root: bash scripts/test-cross.sh TARGET --install-only); CI always has them.
+  { name: 'armhf', run: () => ['bash', ['scripts/test-cross.sh', 'armhf']], needs: 'arm-linux-gnueabihf-g++' },
+  { name: 'arm64', run: () => ['bash', ['scripts/test-cross.sh', 'arm64']], needs: 'aarch64-linux-gnu-g++' },
   // The WebAssembly build (clang-19, lld-19, wasi headers): built, then the JavaScript suite
   // against it in Node.
   { name: 'wasm', run: () => ['node', ['scripts/test-wasm.js']], needs: 'clang++-19' },
@@ -43,7 +43,13 @@ function installed(command) {
 }
 
 const onlyIndex = process.argv.indexOf('--only');
-const only = onlyIndex > 0 ? new Set(process.argv[onlyIndex + 1].split(',')) : null;
+const only = onlyIndex > 0 ? new Set((process.argv[onlyIndex + 1] ?? '').split(',')) : null;
+// A misspelt name would run nothing and pass.
+const unknown = only ? [...only].filter((name) => !suites.some((suite) => suite.name === name)) : [];
+if (unknown.length) {
+  console.error(`unknown suite ${unknown.join(', ')}; suites: ${suites.map((suite) => suite.name).join(', ')}`);
+  process.exit(2);
+}
 
 let passed = 0;
 let skipped = 0;

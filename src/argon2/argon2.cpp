@@ -1,13 +1,13 @@
 // The Argon2 function: parameter checks in their order, memory, H0, the passes, the tag.
 #include "argon2/argon2.h"
 
-#include "argon2/block_memory.h"
 #include "argon2/engine.h"
 #include "argon2/fill_memory.h"
 #include "argon2/initial_hash.h"
 #include "argon2/instance.h"
 #include "argon2/kernels.h"
 #include "base/wipe.h"
+#include "blocks/block_memory.h"
 
 namespace argonite {
 namespace {

@@ -1,7 +1,7 @@
 // The signature every block-compression kernel has.
 #pragma once
 
-#include "argon2/block.h"
+#include "blocks/block.h"
 #include "argon2/reference_site.h"
 
 namespace argonite {
@@ -19,7 +19,8 @@ void fillBlockPortable(const Block& prev, const Block& ref, Block& next, bool wi
                        NextReference* following);
 
 // The SIMD kernels, each compiled for its own instruction set and only where the build has it
-// (ARGONITE_KERNEL_<NAME>, set by kernels.cmake): call one only after the dispatcher's CPU test.
+// (ARGONITE_KERNEL_<NAME>, set by cmake/sources.cmake): call one only after the dispatcher's CPU
+// test.
 // x86: SSSE3, AVX2, AVX-512F.
 void fillBlockSsse3(const Block& prev, const Block& ref, Block& next, bool withXor,
                     NextReference* following);

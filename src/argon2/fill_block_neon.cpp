@@ -1,4 +1,4 @@
-// The only file built with -mfpu=neon (kernels.cmake); dispatch calls it only when the CPU
+// The only file built with -mfpu=neon (cmake/sources.cmake); dispatch calls it only when the CPU
 // reports NEON. It includes nothing but the intrinsics and the kernel declarations, so no inline
 // function from a shared header gets a NEON copy that the linker could pick for other files.
 #if defined(__arm__)

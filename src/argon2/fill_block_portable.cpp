@@ -1,3 +1,4 @@
+// The portable block kernel: G over plain 64-bit words, for every target and as the reference.
 #include "argon2/fill_block.h"
 
 #include <cstdint>

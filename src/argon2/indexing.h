@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "argon2/block.h"
+#include "blocks/block.h"
 #include "argon2/instance.h"
 #include "argon2/reference_site.h"
 

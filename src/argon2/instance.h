@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "argon2/argon2_config.h"
-#include "argon2/block.h"
+#include "blocks/block.h"
 #include "argon2/fill_block.h"
 
 namespace argonite {

@@ -1,3 +1,5 @@
+// The block kernels this build has, those this CPU runs, and the one that runs (the last,
+// the widest), picked once.
 #include "argon2/kernels.h"
 
 #include <cstddef>
@@ -31,7 +33,7 @@ struct Candidate {
 }
 #endif
 
-// In order of preference, lowest first: the kernels this build has (kernels.cmake defines
+// In order of preference, lowest first: the kernels this build has (cmake/sources.cmake defines
 // ARGONITE_KERNEL_<NAME>). A SIMD kernel adds its entry here with a CPU test (cpuid builtins on
 // x86, src/base/system.h on ARM), or none where its instruction set is always there.
 constexpr Candidate kCandidates[] = {

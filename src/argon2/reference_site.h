@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "argon2/block.h"
+#include "blocks/block.h"
 
 namespace argonite {
 

@@ -8,7 +8,7 @@
 
 #include <cstddef>
 
-#include "argon2/block.h"
+#include "blocks/block.h"
 
 namespace argonite::simd {
 

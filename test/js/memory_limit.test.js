@@ -5,18 +5,24 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { makeCgroup, runIn, oomKills, removeCgroup } = require('./fixtures/cgroup');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
 const argonite = require('../..');
 const { underWasm } = require('./helpers');
 
 const MiB = 2 ** 20;
 const LIMIT = 640 * MiB;
 const underAsan = process.env.ARGONITE_UNDER_ASAN === '1';
+const hooksBuild = path.resolve(__dirname, '../../build/Test/argonite_hooks.node');
 
-function inCgroup(name, body) {
+function inCgroup(name, body, { needsHooks = false } = {}) {
   const wasm = underWasm('bounded by its own memory (2 GiB), it does not read the container\'s limit');
   const made = underAsan
     ? { skip: 'the address sanitizer keeps freed memory in quarantine, beyond a small limit' }
-    : wasm ? { skip: wasm } : makeCgroup(LIMIT);
+    : wasm ? { skip: wasm }
+      : needsHooks && !fs.existsSync(hooksBuild) ? { skip: 'no test build of the addon (build/Test/argonite_hooks.node)' }
+        : makeCgroup(LIMIT);
   if (made.skip) console.log(`# ${name}: skipped, ${made.skip}`);
   test(name, { skip: made.skip ?? false }, () => {
     try {
@@ -49,12 +55,21 @@ inCgroup('a call larger than the limit fails as too large, verify included', (cg
 inCgroup('async calls that fit alone but not together wait their turn; a sync one is refused', (cgroup) => {
   const memoryCost = 192 * 1024;  // 192 MiB each, nine of them: only a few fit at once
   const count = 8;
-  const outputs = lastJson(runIn(cgroup, 'concurrent_large.js', [String(memoryCost), String(count)],
-    { UV_THREADPOOL_SIZE: String(count) }));
+  // The admitted calls are held until the sync call has been made (a hook of the test build):
+  // had the main thread stalled meanwhile (a reclaim near the limit), every async call could
+  // have run and the sync one fitted.
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'argonite-concurrent-'));
+  let outputs;
+  try {
+    outputs = lastJson(runIn(cgroup, 'concurrent_large.js', [String(memoryCost), String(count), hooksBuild],
+      { UV_THREADPOOL_SIZE: String(count), ARGONITE_TEST_HOLD_UNTIL: path.join(dir, 'go') }));
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
   const expected = Array.from({ length: count }, (_, i) => argonite.hashRawSync(`pw ${i}`,
     { memoryCost, timeCost: 1, salt: Buffer.from('concurrent-salt!'), outputLen: 16 + i }).toString('hex'));
   assert.deepEqual(outputs, [...expected, 'memory cost is too large']);
-});
+}, { needsHooks: true });
 
 inCgroup('calls aborted while queued give their claims back: a call of 300 MiB runs after five of 80 MiB', (cgroup) => {
   // Five claims kept would leave too little of the 640 MiB for it, and it would wait forever.

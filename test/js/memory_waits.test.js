@@ -6,18 +6,20 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
+const os = require('node:os');
 const path = require('node:path');
 const { makeCgroup, runIn, oomKills, removeCgroup } = require('./fixtures/cgroup');
 const { underWasm } = require('./helpers');
 
 const MiB = 2 ** 20;
-const hooksBuild = path.resolve(__dirname, '../../build/Test/argonite_hooks.node');
 const underAsan = process.env.ARGONITE_UNDER_ASAN === '1';
+const hooksBuild = underAsan ? process.env.ARGONITE_ASAN_HOOKS_ADDON
+  : path.resolve(__dirname, '../../build/Test/argonite_hooks.node');
 const tooLarge = 'memory cost is too large';
 
-function inCgroup(name, body, { needsHooks = false, limit = 1024 * MiB, second } = {}) {
+function inCgroup(name, body, { needsHooks = false, limit = 1024 * MiB, second, asan = false } = {}) {
   let skip = underWasm('bounded by its own memory (2 GiB), it does not read the container\'s limit');
-  if (!skip && underAsan) skip = 'the address sanitizer keeps freed memory in quarantine, beyond a small limit';
+  if (!skip && underAsan && !asan) skip = 'the address sanitizer keeps freed memory in quarantine, beyond a small limit';
   if (!skip && needsHooks && !fs.existsSync(hooksBuild)) skip = 'no test build of the addon (build/Test/argonite_hooks.node)';
   const made = skip ? { skip } : makeCgroup(limit);
   const other = made.skip || !second ? {} : makeCgroup(second);
@@ -91,6 +93,18 @@ inCgroup('the end of the environment lets waiting calls go: worker.terminate() a
   const exited = [run(cgroup, 'exit'), run(cgroup, 'exit')].sort((a, b) => a.wall - b.wall)[0];
   assert.ok(exited.wall < 2 * control.wall, JSON.stringify({ control, exited }));
 });
+
+inCgroup('an admission handed over while its worker ends touches nothing of that worker', (cgroup) => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'argonite-handover-'));
+  try {
+    const r = run(cgroup, 'handover', { addon: hooksBuild, env: { ARGONITE_TEST_HANDOVER_FILES: path.join(dir, 'hold') } });
+    assert.deepEqual([r.first, r.next], [32, 32]);
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+  // Under the sanitizer, where a touch of freed memory shows: one call computes, well within
+  // the limit whatever the quarantine keeps.
+}, { needsHooks: true, asan: true });
 
 inCgroup('a sync call that does not fit now is refused at once, in a worker too', (cgroup) => {
   const r = run(cgroup, 'sync');

@@ -91,6 +91,17 @@ test('prebuilt binary', {
   fs.mkdirSync(installed, { recursive: true });
   assert.equal(run('tar', ['-xzf', path.join(work, filename), '-C', installed, '--strip-components=1']).status, 0);
 
+  await t.test('the tarball carries every file a build from source configures with', {
+    skip: spawnSync('cmake', ['--version']).status !== 0 && 'no cmake',
+  }, () => {
+    // Configured only, outside the unpacked copy (which must stay without build/).
+    const configured = path.join(work, 'from-source');
+    const headers = require('node-api-headers').include_dir;
+    const cmake = run('cmake', ['-S', installed, '-B', configured, '-DARGONITE_TESTS=OFF',
+      `-DNODE_API_INCLUDE_DIR=${headers}`, `-DARGONITE_ADDON_DIR=${path.join(configured, 'addon')}`]);
+    assert.equal(cmake.status, 0, cmake.stderr);
+  });
+
   await t.test('the install step keeps the prebuild and compiles nothing', () => {
     const install = run(process.execPath, ['scripts/install.js'], { cwd: installed });
     assert.equal(install.status, 0, install.stderr);

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "argon2/argon2.h"
-#include "argon2/block_memory.h"
+#include "blocks/area.h"
 #include "argon2_call.h"
 
 namespace argonite {

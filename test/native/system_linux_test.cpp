@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "argon2/block_area.h"
+#include "blocks/area.h"
 
 namespace argonite {
 namespace {

@@ -1,0 +1,170 @@
+#!/usr/bin/env bash
+# Cross-builds the core and the native tests for one target, warnings as errors, and runs the
+# tests under the target's emulator:
+#   armhf  32-bit ARM hard-float (also the addon), under qemu-arm: the kernel sweep on qemu's
+#          default CPU (NEON must take part) and on a Cortex-R5F (no NEON: it must stay out),
+#          then every test on the default CPU and the whole binary again on the Cortex-R5F
+#   arm64  64-bit ARM (also the addon), under qemu-aarch64: every test on qemu's default CPU,
+#          then the kernel sweep on -cpu max (every extension qemu has) and on a Cortex-A53 (the
+#          base ARMv8.0 instruction set)
+#   win64  Windows x64 (mingw-w64, posix threads), under wine64: GoogleTest built for it from
+#          Debian's sources into .cache/gtest/win32-x64, static mimalloc from scripts/mimalloc.sh;
+#          the suites that need the reference library are left out (no Windows build of it)
+# Usage: scripts/test-cross.sh TARGET [OPTION]
+#   --install       first install the Debian packages it needs (root; adds the architecture)
+#   --install-only  install the packages, then stop
+#   --check         exit 0 when the packages are installed, 1 when not; build nothing
+#   --build-only    build, run nothing
+# ARGONITE_CROSS_BUILD sets the build directory (default build-TARGET/ in the checkout).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+target="${1:-}"
+shift || true
+cache="$root/.cache"
+jobs="$(nproc)"
+((jobs > 4)) && jobs=4
+
+fail() { echo "test-cross $target: $*" >&2; exit 1; }
+
+case "$target" in
+  armhf)
+    arch=armhf machine=ARM
+    packages=(g++-arm-linux-gnueabihf qemu-user cmake ninja-build binutils
+      libmimalloc-dev:armhf libgtest-dev:armhf libargon2-dev:armhf libstdc++6:armhf)
+    configure=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-armhf.cmake") ;;
+  arm64)
+    arch=arm64 machine=AArch64
+    packages=(g++-aarch64-linux-gnu qemu-user cmake ninja-build binutils
+      libmimalloc-dev:arm64 libgtest-dev:arm64 libargon2-dev:arm64 libstdc++6:arm64)
+    configure=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-arm64.cmake") ;;
+  win64)
+    arch='' machine=''
+    # googletest: the sources GoogleTest is built from; dpkg-dev: mimalloc's source package.
+    packages=(g++-mingw-w64-x86-64-posix wine64 googletest cmake ninja-build dpkg-dev)
+    gtest="$cache/gtest/win32-x64"
+    configure=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-win64.cmake"
+      -DARGONITE_ORACLE_TESTS=OFF -DARGONITE_ADDON=OFF
+      -DARGONITE_MIMALLOC_PREFIX="$cache/mimalloc/win32-x64" -DGTest_DIR="$gtest/lib/cmake/GTest") ;;
+  *) echo "usage: $0 armhf|arm64|win64 [--install | --install-only | --check | --build-only]" >&2
+     exit 2 ;;
+esac
+build="${ARGONITE_CROSS_BUILD:-$root/build-$target}"
+# The addons go beside the tests, not over this machine's own in build/.
+[[ "$target" == win64 ]] ||
+  configure+=(-DARGONITE_ADDON_DIR="$build/addon" -DARGONITE_TEST_ADDON_DIR="$build/addon-test")
+
+install=0 install_only=0 check=0 build_only=0
+for arg in "$@"; do
+  case "$arg" in
+    --install) install=1 ;;
+    --install-only) install=1 install_only=1 ;;
+    --check) check=1 ;;
+    --build-only) build_only=1 ;;
+    *) echo "test-cross $target: unknown option $arg" >&2; exit 2 ;;
+  esac
+done
+
+if ((install)); then
+  if [[ -n "$arch" ]]; then
+    dpkg --print-foreign-architectures | grep -qx "$arch" || dpkg --add-architecture "$arch"
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update
+  apt-get install -y --no-install-recommends "${packages[@]}"
+  ((install_only)) && exit 0
+fi
+
+for package in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed'; then
+    ((check)) && exit 1
+    fail "$package is missing; run: scripts/test-cross.sh $target --install (as root)"
+  fi
+done
+((check)) && exit 0
+
+step() { printf '\n== %s: %s\n' "$target" "$*"; }
+
+# What the Windows build needs beyond Debian's packages, each made once.
+if [[ "$target" == win64 ]]; then
+  if [[ ! -f "$gtest/.built" ]]; then
+    step "GoogleTest for Windows into ${gtest#"$root"/}"
+    rm -rf "$gtest" "$cache/gtest/build-win32-x64"
+    cmake -S /usr/src/googletest -B "$cache/gtest/build-win32-x64" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-win64.cmake" -DCMAKE_INSTALL_PREFIX="$gtest" \
+      -DBUILD_GMOCK=OFF -Dgtest_disable_pthreads=OFF >/dev/null
+    cmake --build "$cache/gtest/build-win32-x64" --target install >/dev/null
+    touch "$gtest/.built"
+  fi
+  bash "$root/scripts/mimalloc.sh" win32-x64
+fi
+
+step "configure and build in $build"
+generator=()
+[[ -f "$build/CMakeCache.txt" ]] || generator=(-G Ninja)
+cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DARGONITE_WERROR=ON \
+  "${configure[@]}"
+cmake --build "$build" --parallel "$jobs"
+((build_only)) && exit 0
+
+native="$build/test/native/native_tests"
+if [[ -n "$machine" ]]; then
+  readelf -h "$native" | grep -q "Machine: *$machine\$" || fail "$native is not $machine"
+fi
+
+# The multiarch loader and libraries under /: with the cross toolchain's own root
+# (-L /usr/<triple>) threaded programs hang at their first thread under qemu-user 7.2.
+qemu() {  # CPU|default PROGRAM ARGS...
+  local cpu=$1 emulator
+  shift
+  emulator="$([[ "$target" == armhf ]] && echo qemu-arm || echo qemu-aarch64)"
+  if [[ "$cpu" == default ]]; then timeout 600 "$emulator" -L / "$@"
+  else timeout 600 "$emulator" -L / -cpu "$cpu" "$@"
+  fi
+}
+
+# The kernels in the sweep, as the native tests print them (the output itself on stderr); fails
+# when the sweep does.
+swept() {  # CPU
+  local out status=0
+  out="$(qemu "$1" "$native" --gtest_brief=1 --gtest_filter='KernelSweep.*')" || status=$?
+  printf '%s\n' "$out" >&2
+  ((status == 0)) || return "$status"
+  sed -n 's/^kernels in the sweep: \([^;]*\);.*/\1/p' <<< "$out"
+}
+
+case "$target" in
+  armhf)
+    # The sweep's own check fails when a kernel the CPU runs is missing from it; on top, NEON
+    # must take part on qemu's default CPU and stay out on a CPU without it.
+    step "kernels on qemu's default CPU (NEON)"
+    kernels="$(swept default)" || fail "kernel sweep failed on qemu's default CPU"
+    [[ " $kernels " == *" neon "* ]] || fail "no NEON kernel under test"
+    step "kernels on cortex-r5f (no NEON)"
+    kernels="$(swept cortex-r5f)" || fail "kernel sweep failed on cortex-r5f"
+    [[ " $kernels " != *" neon "* ]] || fail "NEON kernel offered on a CPU without NEON"
+    step "native tests under qemu-arm (default CPU)"
+    ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
+    step "native test binary under qemu-arm -cpu cortex-r5f (no NEON)"
+    qemu cortex-r5f "$native" ;;
+  arm64)
+    step "native tests under qemu-aarch64 (default CPU)"
+    ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
+    # The sweep's own check fails when a kernel this CPU runs is missing; print what took part.
+    for cpu in max cortex-a53; do
+      step "kernel sweep on -cpu $cpu"
+      qemu "$cpu" "$native" --gtest_brief=1 --gtest_filter='KernelSweep.*:EveryKernel/*:Argon2RfcVectors.*'
+    done ;;
+  win64)
+    export WINEPREFIX="$cache/wine" WINEDEBUG=-all
+    if [[ ! -f "$WINEPREFIX/.argonite-win10" ]]; then
+      step "wine prefix in ${WINEPREFIX#"$root"/} (Windows 10)"
+      mkdir -p "$WINEPREFIX"
+      timeout 300 /usr/lib/wine/wine64 winecfg /v win10 >/dev/null 2>&1
+      touch "$WINEPREFIX/.argonite-win10"
+    fi
+    step "native tests under wine64"
+    # One wine process for the whole binary: a wine start per test would take most of the time.
+    log="$build/native_tests.log"
+    timeout 1200 /usr/lib/wine/wine64 "$native.exe" > "$log" 2>&1 || { cat "$log"; exit 1; }
+    grep -E "^\[(==========|  PASSED  |  FAILED  |  SKIPPED  )\] [0-9]+ tests?" "$log" ;;
+esac

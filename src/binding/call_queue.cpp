@@ -1,0 +1,325 @@
+// Asynchronous calls waiting for memory: the environment's queue, the door for admissions.
+#include "binding/call_queue.h"
+
+#include <atomic>
+#include <mutex>
+#include <utility>
+
+#include "base/memory.h"
+#include "binding/env_data.h"
+#include "binding/idle_release.h"
+#include "binding/js_error.h"
+
+#ifdef ARGONITE_TEST_HOOKS
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#endif
+
+namespace argonite {
+
+#ifdef ARGONITE_TEST_HOOKS
+namespace {
+
+bool exists(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file != nullptr) std::fclose(file);
+  return file != nullptr;
+}
+
+// ARGONITE_TEST_HANDOVER_FILES=PATH: an admission decided on another thread is held before it
+// is handed over; the hook makes PATH.held, then waits (at most 10 s) for the test to make
+// PATH.go.
+void holdHandOver() {
+  const char* base = std::getenv("ARGONITE_TEST_HANDOVER_FILES");
+  if (base == nullptr) return;
+  const std::string held = std::string(base) + ".held";
+  if (std::FILE* file = std::fopen(held.c_str(), "wb")) std::fclose(file);
+  const std::string go = std::string(base) + ".go";
+  for (int k = 0; k < 1000 && !exists(go); ++k) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+}  // namespace
+#endif
+
+// The way in for admissions, from any thread. The thread-safe function goes with its
+// environment, while an admission decided just before may still be on its way from another
+// thread: the door closes (under its lock) before the function is released, and a hand-over
+// reaches the function only through the open door. The door itself lives until the queue and
+// every call that may still be handed over have let go of it.
+struct AdmissionDoor {
+  std::mutex mutex;
+  napi_threadsafe_function admitted = nullptr;
+  bool open = true;
+  std::atomic<std::uint32_t> holders{1};
+};
+
+namespace {
+
+void holdDoor(AdmissionDoor* door) {
+  door->holders.fetch_add(1, std::memory_order_relaxed);
+}
+
+void letGoOfDoor(AdmissionDoor* door) {
+  if (door->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) miDelete(door);
+}
+
+// From then on every hand-over finds the door shut, and none is inside.
+void closeDoor(AdmissionDoor& door) {
+  {
+    const std::lock_guard<std::mutex> lock(door.mutex);
+    if (!door.open) return;
+    door.open = false;
+  }
+  napi_release_threadsafe_function(door.admitted, napi_tsfn_abort);
+}
+
+}  // namespace
+
+// The environment's waiting calls (JavaScript thread only) and the way in for admissions.
+struct CallQueue {
+  AdmissionDoor* door = nullptr;
+  napi_threadsafe_function admitted = nullptr;
+  PendingCall* firstWaiting = nullptr;
+  std::uint32_t waiting = 0;
+  bool recheckArmed = false;
+  bool ended = false;
+};
+
+namespace {
+
+// While calls wait, the limit is read again now and then: a raised limit, or memory the
+// application gave back, admits them without a release to announce it.
+napi_value onRecheck(napi_env env, napi_callback_info);
+
+void armRecheck(napi_env env, CallQueue& queue) {
+  if (queue.recheckArmed) return;
+  queue.recheckArmed =
+      callLater(env, "recheckMemory", onRecheck, static_cast<double>(kRecheckInterval.count()));
+}
+
+napi_value onRecheck(napi_env env, napi_callback_info) {
+  EnvData* data = envDataOf(env);
+  auto* queue = data != nullptr ? static_cast<CallQueue*>(data->calls) : nullptr;
+  if (queue == nullptr) return nullptr;
+  queue->recheckArmed = false;
+  if (queue->waiting == 0 || queue->ended) return nullptr;
+  recheckWaitingClaims();
+  if (queue->waiting > 0) armRecheck(env, *queue);
+  return nullptr;
+}
+
+void link(CallQueue& queue, PendingCall& call) {
+  call.queue = &queue;
+  call.nextWaiting = queue.firstWaiting;
+  if (queue.firstWaiting != nullptr) queue.firstWaiting->previousWaiting = &call;
+  queue.firstWaiting = &call;
+}
+
+// A waiting call keeps the event loop alive, as queued work would.
+void unlink(napi_env env, CallQueue& queue, PendingCall& call) {
+  if (call.previousWaiting != nullptr) {
+    call.previousWaiting->nextWaiting = call.nextWaiting;
+  } else {
+    queue.firstWaiting = call.nextWaiting;
+  }
+  if (call.nextWaiting != nullptr) call.nextWaiting->previousWaiting = call.previousWaiting;
+  call.previousWaiting = call.nextWaiting = nullptr;
+  if (--queue.waiting == 0 && env != nullptr && !queue.ended) {
+    napi_unref_threadsafe_function(env, queue.admitted);
+  }
+}
+
+// Frees a call that never reached its complete step; its Promise is settled already, or
+// never will be (its environment ends).
+void dropCall(napi_env env, PendingCall* call) {
+  releaseClaimBlocks(*call);
+  releaseClaimOutput(*call);
+  if (env != nullptr) call->releaseTask(env, *call);
+  *call->status = TaskStatus::Completed;
+  call->destroy(call);
+}
+
+// The environment has ended: the task's references went with it, only native memory is left.
+void dropCallWithoutEnv(PendingCall* call) {
+  releaseClaimBlocks(*call);
+  releaseClaimOutput(*call);
+  call->destroy(call);
+}
+
+// A terminated worker's environment drains its in-flight work before its cleanup hooks run;
+// an admission that arrives meanwhile must not start more. Such an environment runs no more
+// JavaScript, and a property read, which might run a getter, says so.
+bool ending(napi_env env) {
+  napi_value global = nullptr, value = nullptr;
+  return napi_get_global(env, &global) != napi_ok ||
+         napi_get_named_property(env, global, "undefined", &value) != napi_ok;
+}
+
+// JavaScript thread, once admitted or refused (a refused call computes the error it gets).
+void onAdmitted(napi_env env, napi_value, void*, void* data) {
+  auto* call = static_cast<PendingCall*>(data);
+  if (env == nullptr) {
+    dropCallWithoutEnv(call);
+    return;
+  }
+  unlink(env, *call->queue, *call);
+  if (*call->status == TaskStatus::Aborted || ending(env)) {
+    dropCall(env, call);
+    return;
+  }
+  const napi_status status = call->queueWork(env, *call, nullptr);
+  if (status == napi_ok) return;
+  // Too late to throw: the Promise carries the failure.
+  *call->status = TaskStatus::Aborted;
+  napi_reject_deferred(env, call->deferred, toJsError(env, napiError(status)));
+  dropCall(env, call);
+}
+
+// Any thread: brings the admission to the call's JavaScript thread.
+void onDecided(MemoryClaim& claim) {
+  auto* call = static_cast<PendingCall*>(&claim);
+#ifdef ARGONITE_TEST_HOOKS
+  holdHandOver();
+#endif
+  AdmissionDoor* const door = call->door;
+  bool handed = false;
+  bool closed = false;
+  {
+    const std::lock_guard<std::mutex> lock(door->mutex);
+    closed = !door->open;
+    // Once handed over, the call is its JavaScript thread's (freed there, or as the function
+    // closes): not touched here again.
+    if (!closed) {
+      handed = napi_call_threadsafe_function(door->admitted, call, napi_tsfn_nonblocking) ==
+               napi_ok;
+    }
+  }
+  if (!handed) {
+    // What it holds of the budget comes back.
+    releaseClaimBlocks(*call);
+    releaseClaimOutput(*call);
+    // Its environment has ended and let go of it already (its thread runs no more): the
+    // record is freed here. Refused by an open function, it stays, known to its thread.
+    if (closed) call->destroy(call);
+  }
+  letGoOfDoor(door);
+}
+
+// The environment ends (a worker terminated, or the main thread where the host runs cleanup
+// hooks at exit): its waiting calls leave the queue without computing.
+void endCalls(void* data) {
+  auto* queue = static_cast<CallQueue*>(data);
+  queue->ended = true;
+  while (PendingCall* call = queue->firstWaiting) {
+    const bool wasWaiting = withdrawClaim(*call);
+    unlink(nullptr, *queue, *call);
+    // Decided meanwhile: its admission is on its way; handed over before the door closes,
+    // it is dropped by the thread-safe function as it closes, else where it finds the door
+    // shut.
+    if (wasWaiting) {
+      dropCallWithoutEnv(call);
+      letGoOfDoor(queue->door);
+    }
+  }
+  closeDoor(*queue->door);
+}
+
+void freeQueue(void* data) {
+  auto* queue = static_cast<CallQueue*>(data);
+  closeDoor(*queue->door);
+  letGoOfDoor(queue->door);
+  miDelete(queue);
+}
+
+}  // namespace
+
+void prepareCalls(napi_env env) {
+  EnvData* data = envDataOf(env);
+  if (data == nullptr) return;
+  auto* queue = miNew<CallQueue>();
+  napi_value name = nullptr;
+  if (napi_create_string_utf8(env, "argonite", NAPI_AUTO_LENGTH, &name) != napi_ok ||
+      napi_create_threadsafe_function(env, nullptr, nullptr, name, 0, 1, nullptr, nullptr, queue,
+                                      onAdmitted, &queue->admitted) != napi_ok) {
+    miDelete(queue);
+    return;
+  }
+  queue->door = miNew<AdmissionDoor>();
+  queue->door->admitted = queue->admitted;
+  napi_unref_threadsafe_function(env, queue->admitted);
+  if (napi_add_env_cleanup_hook(env, endCalls, queue) != napi_ok) {
+    closeDoor(*queue->door);
+    letGoOfDoor(queue->door);
+    miDelete(queue);
+    return;
+  }
+  data->calls = queue;
+  data->freeCalls = freeQueue;
+}
+
+Result<napi_value> startCall(napi_env env, PendingCall* call, napi_value promise) {
+  EnvData* data = envDataOf(env);
+  auto* queue = data != nullptr ? static_cast<CallQueue*>(data->calls) : nullptr;
+  const bool mayWait = queue != nullptr && !queue->ended;
+  call->decided = onDecided;
+  call->queue = queue;
+  // Held before the claim: once it waits, another thread may decide it at any moment.
+  if (mayWait) {
+    call->door = queue->door;
+    holdDoor(call->door);
+  }
+  if (claimMemory(*call, mayWait) == MemoryClaim::State::Waiting) {
+    link(*queue, *call);
+    if (queue->waiting++ == 0) napi_ref_threadsafe_function(env, queue->admitted);
+    armRecheck(env, *queue);
+    return promise;
+  }
+  if (mayWait) letGoOfDoor(std::exchange(call->door, nullptr));
+  const napi_status status = call->queueWork(env, *call, promise);
+  if (status != napi_ok) {
+    releaseClaimBlocks(*call);
+    releaseClaimOutput(*call);
+    call->releaseTask(env, *call);
+    call->destroy(call);
+    return napiError(status);
+  }
+  return promise;
+}
+
+void abortCall(napi_env env, PendingCall& call) {
+  if (withdrawClaim(call)) {
+    unlink(env, *call.queue, call);
+    letGoOfDoor(std::exchange(call.door, nullptr));
+    // Freed after the rejection, which still needs the deferred.
+    return;
+  }
+  // Work already running cannot be cancelled; the complete step discards its result.
+  if (call.work != nullptr) napi_cancel_async_work(env, call.work);
+}
+
+void finishAbortedCall(napi_env env, PendingCall& call) {
+  if (call.state == MemoryClaim::State::Withdrawn) dropCall(env, &call);
+}
+
+#ifdef ARGONITE_TEST_HOOKS
+// ARGONITE_TEST_HOLD_MS: the first admitted call waits that long before it computes.
+// ARGONITE_TEST_HOLD_UNTIL=PATH: every admitted call waits (at most 10 s) until PATH exists.
+void holdAdmittedCall() {
+  if (const char* until = std::getenv("ARGONITE_TEST_HOLD_UNTIL")) {
+    for (int k = 0; k < 1000 && !exists(until); ++k) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  static std::atomic<bool> held{false};
+  const char* ms = std::getenv("ARGONITE_TEST_HOLD_MS");
+  if (ms == nullptr || held.exchange(true)) return;
+  std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(ms)));
+}
+#endif
+
+}  // namespace argonite

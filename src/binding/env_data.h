@@ -1,0 +1,21 @@
+// What the module keeps for each environment that loaded it (its Node-API instance data).
+#pragma once
+
+#include <node_api.h>
+
+namespace argonite {
+
+struct EnvData {
+  // The pooled areas' release timer (idle_release.h).
+  napi_ref setTimeout = nullptr;
+  bool releaseArmed = false;
+  // The waiting asynchronous calls (call_queue.cpp), opaque here; freed with the rest.
+  void* calls = nullptr;
+  void (*freeCalls)(void* calls) = nullptr;
+};
+
+// Made once at registration; nullptr if it could not be.
+EnvData* makeEnvData(napi_env env);
+EnvData* envDataOf(napi_env env);
+
+}  // namespace argonite

@@ -1,0 +1,54 @@
+// One call's blocks: drawn on its claim (or a claim of its own), from the pool or the system.
+#include "blocks/block_memory.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+#include "blocks/admission.h"
+#include "blocks/idle_pool.h"
+
+namespace argonite {
+
+bool blockAreaFits(std::uint64_t blocks, std::uint64_t maxObjectBytes, std::uint64_t backingBytes) {
+  if (blocks > maxObjectBytes / kBlockBytes) return false;
+  return blocks * kBlockBytes <= backingBytes;
+}
+
+bool BlockMemory::allocate(std::uint64_t blocks) {
+  // The memory limit is the budget's to judge, beside the other calls running.
+  if (!blockAreaFits(blocks, static_cast<std::uint64_t>(PTRDIFF_MAX), UINT64_MAX)) return false;
+  const std::size_t bytes = static_cast<std::size_t>(blocks * kBlockBytes);
+  if (MemoryClaim* const claim = claimOfThisThread(); claim != nullptr) {
+    if (claim->state != MemoryClaim::State::Admitted || bytes > claim->heldBlocks) return false;
+    claim_ = claim;
+  } else {
+    if (!reserveBlockMemory(ownClaim_, bytes)) return false;
+    claim_ = &ownClaim_;
+  }
+  area_ = takePooledBlockArea(bytes);
+  if (area_.blocks == nullptr) {
+    makeRoomForBlockArea(bytes);
+    area_ = allocateBlockArea(bytes);
+    if (area_.blocks == nullptr) {
+      // Pooled areas of other sizes may be what stands in the way.
+      releaseIdleBlockAreas({});
+      area_ = allocateBlockArea(bytes);
+    }
+    if (area_.blocks == nullptr) {
+      releaseClaimBlocks(*std::exchange(claim_, nullptr));
+      return false;
+    }
+    faultInBlockArea(area_);
+  }
+  touchClaim(*claim_, bytes);
+  return true;
+}
+
+BlockMemory::~BlockMemory() {
+  // Pooled first: until the claim goes, the area counts twice, never not at all.
+  poolBlockArea(area_);
+  if (claim_ != nullptr) releaseClaimBlocks(*claim_);
+}
+
+}  // namespace argonite
