@@ -115,6 +115,13 @@ class Bytes {
     size_ = 0;
   }
 
+  // Frees without wiping, for a buffer nothing was written to: a wipe would touch every page
+  // of it, and near a memory limit that alone can get the process killed.
+  void discardUnwritten() noexcept {
+    mi_free(std::exchange(data_, nullptr));
+    size_ = 0;
+  }
+
   // Keeps the first `size` bytes (size <= size()); the memory itself stays as it is.
   void truncate(std::size_t size) noexcept {
     if (size < size_) size_ = size;

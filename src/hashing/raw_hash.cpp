@@ -31,7 +31,11 @@ Result<Bytes> compute_raw_hash(ByteView password, const Options& options) {
 
   std::optional<Argon2Error> failed =
       computeArgon2(config.value(), password, salt, std::span(output.data(), output.size()));
-  if (failed) return makeError(Status::GenericFailure, argon2ErrorMessage(*failed));
+  if (failed) {
+    // Argon2 writes the output last, after everything that can fail.
+    output.discardUnwritten();
+    return makeError(Status::GenericFailure, argon2ErrorMessage(*failed));
+  }
   return output;
 }
 

@@ -63,6 +63,12 @@ inCgroup('outputs are admitted with their blocks: four 300 MiB outputs at once a
   assert.ok(results.some((result) => result.ok), 'not one output was computed');
 });
 
+inCgroup('a call refused for memory touches none of its output, beside a large live result', (cgroup) => {
+  const { kept, results } = run(cgroup, 'refusedOutput');
+  assert.equal(kept, 900 * MiB);
+  for (const result of results) assert.deepEqual(result, { code: 'GenericFailure', message: tooLarge });
+});
+
 inCgroup('an aborted waiting call leaves the queue at once and never computes', (cgroup) => {
   const r = run(cgroup, 'abort');
   assert.deepEqual(r.aborted, { code: 'Cancelled', message: 'AbortError' });
