@@ -8,6 +8,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { spawnSync } = require('node:child_process');
+const { foreignEnv } = require('./helpers');
 
 const root = path.resolve(__dirname, '..', '..');
 const fixture = path.join(__dirname, 'fixtures', 'fallback_warning.cjs');
@@ -34,9 +35,6 @@ const missing = path.join(work, 'missing.node');
 const broken = path.join(work, 'broken.node');
 fs.writeFileSync(broken, 'not an addon');
 
-// Bun and Deno run without what this Node preloads (the sanitizer suite's runtime and hook).
-const foreignEnv = Object.fromEntries(Object.entries(process.env)
-  .filter(([name]) => name !== 'NODE_OPTIONS' && name !== 'LD_PRELOAD'));
 function run({ exe, args }, file, env = {}) {
   const base = exe === process.execPath ? process.env : foreignEnv;
   const child = spawnSync(exe, [...args, fixture, file], {

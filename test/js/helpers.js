@@ -92,7 +92,12 @@ function loadPeer() {
 const cliEncoded = (password, settings) => cli(password, settings, 'e');
 const cliRaw = (password, settings) => Buffer.from(cli(password, settings, 'r'), 'hex');
 
+// The environment for programs other than this Node (peers, Bun, Deno): without what the
+// sanitizer suite preloads into Node, which is not theirs to load.
+const foreignEnv = Object.fromEntries(Object.entries(process.env)
+  .filter(([name]) => name !== 'NODE_OPTIONS' && name !== 'LD_PRELOAD'));
+
 module.exports = {
   argonite, FAST, SALT, b64, unb64, phcFields, throwsError,
-  skipWithoutCli, cliEncoded, cliRaw, underWasm, missingBuild, loadPeer,
+  skipWithoutCli, cliEncoded, cliRaw, underWasm, missingBuild, loadPeer, foreignEnv,
 };

@@ -3,7 +3,7 @@
 // cost caps read the costs exactly as the engine does, rehash advice, calibration.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { argonite, FAST, SALT, b64, loadPeer } = require('./helpers');
+const { argonite, FAST, SALT, b64, loadPeer, foreignEnv } = require('./helpers');
 const { spawnSync } = require('node:child_process');
 const { performance } = require('node:perf_hooks');
 const { Worker } = require('node:worker_threads');
@@ -100,10 +100,7 @@ const PEER_FIELDS = {
   php: ['algorithm', 'memoryCost', 'timeCost', 'parallelism'],
   'npm argon2': ['version', 'memoryCost', 'timeCost', 'parallelism'],
 };
-// The peers run without what this process preloads (the sanitizer suite's runtime), which is
-// not theirs to load.
-const PEER_ENV = Object.fromEntries(Object.entries(process.env).filter(([name]) => name !== 'LD_PRELOAD'));
-const peerRun = (command, args, options = {}) => spawnSync(command, args, { env: PEER_ENV, ...options });
+const peerRun = (command, args, options = {}) => spawnSync(command, args, { env: foreignEnv, ...options });
 const PYTHON = ['/usr/bin/python3', 'python3'].find((cmd) => peerRun(cmd, ['-c', 'import argon2']).status === 0);
 const PHP = peerRun('php', ['-r', 'exit(defined("PASSWORD_ARGON2ID") ? 0 : 1);']).status === 0;
 const { peer: npmArgon2, skipWithoutPeer } = loadPeer();
