@@ -11,7 +11,7 @@ const path = require('node:path');
 const root = path.resolve(__dirname, '..');
 const host = `${process.platform}-${process.arch}`;
 // The machine field of each Node.js arch name: ELF e_machine, PE/COFF Machine.
-const ELF_MACHINES = { ia32: 3, arm: 40, x64: 62, arm64: 183 };
+const ELF_MACHINES = { ia32: 3, ppc64: 21, s390x: 22, arm: 40, x64: 62, arm64: 183 };
 const PE_MACHINES = { ia32: 0x14c, x64: 0x8664, arm64: 0xaa64 };
 const SOURCES = ['src', 'cmake', 'CMakeLists.txt'];
 
