@@ -16,6 +16,7 @@ const toolchains = {
   'linux-x64-musl': { binutils: '', cmake: clang, triple: 'x86_64-linux-musl' },
   'linux-arm64-musl': { binutils: 'aarch64-linux-gnu-', cmake: clang, triple: 'aarch64-linux-musl' },
   'win32-x64': { binutils: 'x86_64-w64-mingw32-', cmake: 'cmake/toolchain-win64.cmake' },
+  'win32-ia32': { binutils: 'i686-w64-mingw32-', cmake: 'cmake/toolchain-win32.cmake' },
 };
 
 const EXPORTS = ['napi_register_module_v1'];

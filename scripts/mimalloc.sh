@@ -54,6 +54,7 @@ toolchain() {
     linux-ppc64) echo "$root/cmake/toolchain-ppc64le.cmake" ;;
     linux-s390x) echo "$root/cmake/toolchain-s390x.cmake" ;;
     win32-x64) echo "$root/cmake/toolchain-win64.cmake" ;;
+    win32-ia32) echo "$root/cmake/toolchain-win32.cmake" ;;
     linux-x64-musl | linux-arm64-musl) echo "$root/cmake/toolchain-clang.cmake" ;;
     *) fail "unknown target $1" ;;
   esac

@@ -40,7 +40,8 @@ function archOf(binary) {
 
 // The licences that each binary's linked-in parts ask to travel with it (scripts/prebuild.js
 // writes them beside the binary).
-const LICENCES = { 'win32-x64': ['mimalloc.LICENSE', 'mingw-w64.LICENSE'], wasm32: ['emnapi.LICENSE'] };
+const LICENCES = { 'win32-x64': ['mimalloc.LICENSE', 'mingw-w64.LICENSE'], 'win32-ia32': ['mimalloc.LICENSE', 'mingw-w64.LICENSE'],
+  wasm32: ['emnapi.LICENSE'] };
 const licencesOf = (target) => LICENCES[target] ?? ['mimalloc.LICENSE'];
 function missingLicence(target) {
   const name = licencesOf(target).find((file) => !fs.existsSync(path.join(root, 'prebuilds', target, file)));
