@@ -61,10 +61,36 @@ function instantiate(file) {
   return { exports: napiModule.exports, memory };
 }
 
+// One function returning a SIMD128 constant: what an engine without Wasm SIMD refuses.
+const SIMD_PROBE = Uint8Array.from([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0,
+  10, 22, 1, 20, 0, 253, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 11]);
+
+// Why the module cannot run in this process, or null. Said before compiling, not left to the
+// compiler's own words. V8 on POWER has no Wasm SIMD, which every file of the module is built
+// for. On a big-endian host (IBM Z) emnapi, the module's Node-API layer, reads and writes
+// parts of the shared memory in the host's byte order: a thread-safe function's count, state
+// and queue then disagree with the module, calls waiting for memory are never admitted and the
+// process does not exit.
+function unsupportedHere() {
+  if (!WebAssembly.validate(SIMD_PROBE)) {
+    return 'this JavaScript engine has no WebAssembly SIMD (V8 on POWER has none), which the WebAssembly build needs';
+  }
+  if (new Uint8Array(new Uint16Array([1]).buffer)[0] === 0) {
+    return `the WebAssembly build does not run on a big-endian host (${process.arch})`;
+  }
+  return null;
+}
+
 function load() {
   const file = candidates.find((candidate) => fs.existsSync(candidate));
   if (!file) {
     const error = new Error(`argonite: no WebAssembly build found; tried ${candidates.join(', ')}`);
+    error.code = 'MODULE_NOT_FOUND';
+    throw error;
+  }
+  const why = unsupportedHere();
+  if (why) {
+    const error = new Error(`argonite: ${why}`);
     error.code = 'MODULE_NOT_FOUND';
     throw error;
   }
