@@ -3,7 +3,7 @@
 // The JavaScript suites in every runtime of every target, and each target's prebuilt binary from
 // the packed tarball in its runtime with nothing else installed. Runtimes come from npm into
 // .cache/runtimes (scripts/runtimes.js); other architectures run under qemu-user, Windows under
-// wine64. Each part is timed; the closing table gives each runtime's summary line.
+// wine64 (32-bit Windows under wine). Each part is timed; the closing table gives each runtime's summary line.
 //   node scripts/test-platforms.js [--fast | --emulated] [--only PART[,PART]] [--list]
 // Parts: js-<runtime> (the suites in that runtime), packed-x64 and packed-emulated (the tarball
 // in each runtime). --fast: the x64 runtimes (npm test); --emulated: the rest (npm run
@@ -17,6 +17,8 @@ const { ensure } = require('./runtimes');
 const root = path.resolve(__dirname, '..');
 const cache = path.join(root, '.cache');
 const wine = '/usr/lib/wine/wine64';
+// 32-bit Windows programs: wine32's loader, in the same (64-bit) prefix.
+const wine32 = '/usr/lib/wine/wine';
 const allJs = () => fs.readdirSync(path.join(root, 'test', 'js')).filter((f) => f.endsWith('.test.js')).sort();
 // Where the whole suite would take too long or needs the host's tools: hashing, verification,
 // async calls and aborts, raw hashing, buffers, errors, decoding.
@@ -62,8 +64,9 @@ function launcher(runtime) {
     const [emulator, sysroot] = cross;
     return { prefix: [emulator, '-L', sysroot], env: { ARGONITE_TEST_EMULATOR: `${emulator} -L ${sysroot}` } };
   }
-  if (runtime.target === 'win32-x64') {
-    return { prefix: [wine], env: { WINEPREFIX: path.join(cache, 'wine'), WINEDEBUG: '-all' }, toFile: true };
+  if (runtime.target.startsWith('win32-')) {
+    return { prefix: [runtime.target === 'win32-ia32' ? wine32 : wine], env: { WINEPREFIX: path.join(cache, 'wine'), WINEDEBUG: '-all' },
+      toFile: true };
   }
   return { prefix: [] };
 }
@@ -171,7 +174,7 @@ function jsPart(name, files, where) {
     run() {
       const runtime = ensure(name);
       const how = launcher(runtime);
-      if (runtime.target === 'win32-x64') wineReady();
+      if (runtime.target.startsWith('win32-')) wineReady();
       const cwd = where === 'stage' ? pack(require('./targets.json')).stage : root;
       const list = (files ?? allJs()).map((f) => path.join('test', 'js', f));
       let results;
@@ -233,7 +236,7 @@ const packedPart = (name, packedRuntimes) => ({
       const [name, variant] = entry.split(':');
       const runtime = ensure(name);
       const how = launcher(runtime);
-      if (runtime.target === 'win32-x64') wineReady();
+      if (runtime.target.startsWith('win32-')) wineReady();
       let exe = runtime.exe;
       if (variant === 'renamed') {
         // A host not named node.exe: the addon's Node-API imports must still find it.
@@ -307,8 +310,9 @@ const crossCheckPart = (name, emulatedRuntimes) => ({
     for (const name of emulatedRuntimes) {
       const runtime = ensure(name);
       const how = launcher(runtime);
+      if (runtime.target.startsWith('win32-')) wineReady();
       const there = run(how.prefix[0], [...how.prefix.slice(1), runtime.exe, 'cross_check.cjs', table],
-        { cwd: app, env: how.env, timeout: 10 * MINUTES });
+        { cwd: app, env: how.env, toFile: how.toFile, timeout: 10 * MINUTES });
       const theirs = parse(there);
       const back = theirs ? here(save(theirs, name)) : null;
       const checkedBack = back ? parse(back) : null;
@@ -374,12 +378,12 @@ const emulated = [
   prebuildAll,
   nativeCross('win64'), nativeCross('ppc64le'), nativeCross('s390x'),
   jsPart('node20-arm64', CORE, 'stage'), jsPart('node22-arm64', CORE, 'stage'), jsPart('node20-arm', CORE, 'stage'),
-  jsPart('node22-win', CORE, 'stage'),
+  jsPart('node22-win', CORE, 'stage'), jsPart('node22-win-x86', CORE, 'stage'),
   // POWER and IBM Z: also what the WebAssembly build does there (no Wasm SIMD; big-endian).
   ...['node18-ppc64', 'node20-ppc64', 'node18-s390x', 'node20-s390x'].map((name) => jsPart(name, [...CORE, 'wasm_hosts.test.js'], 'stage')),
   packedPart('packed-emulated', ['node20-arm64', 'node22-arm64', 'node20-arm', 'node22-win', 'node22-win:renamed',
-    'node18-ppc64', 'node20-ppc64', 'node18-s390x', 'node20-s390x']),
-  crossCheckPart('cross-check', ['node20-s390x', 'node20-ppc64']),
+    'node18-ppc64', 'node20-ppc64', 'node18-s390x', 'node20-s390x', 'node22-win-x86']),
+  crossCheckPart('cross-check', ['node20-s390x', 'node20-ppc64', 'node22-win-x86']),
   bullseyePart('node18'), bullseyePart('node20'),
   // musl: Bun's musl builds, as no Node for musl runs here (scripts/musl-host.sh).
   jsPart('bun-musl', allJs().filter((f) => !CHECKOUT.includes(f)), 'stage'), jsPart('bun-musl-arm64', CORE, 'stage'),
