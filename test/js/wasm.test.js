@@ -72,3 +72,11 @@ test('the WebAssembly build draws a random salt on the main thread and on its wo
   assert.notEqual(phcs[0].split('$')[4], phcs[1].split('$')[4]);
   for (const phc of phcs) assert.equal(wasm.verifySync(phc, 'pw'), true);
 });
+
+// 1820 MiB fits the memory (2 GiB) alone, but not beside idle areas that split its free space.
+test('idle areas of the WebAssembly build go back before a call that fits is refused', {
+  skip: noWasm || (process.env.ARGONITE_WASM === '1' && 'runs in the js suite, in a child of its own'),
+  timeout: 120000,
+}, () => {
+  assert.deepEqual(runChild('wasm_split_memory.js', { args: ['1820'] }), { outcome: 16 });
+});
