@@ -7,6 +7,7 @@ const assert = require('node:assert/strict');
 const crypto = require('node:crypto');
 const fs = require('node:fs');
 const path = require('node:path');
+const { missingBuild } = require('./helpers');
 
 const browser = import('../../lib/browser.mjs');
 
@@ -70,7 +71,7 @@ test('Node\'s host functions are the build\'s CommonJS form of the browser entry
   assert.deepEqual(Object.keys(require(hostFile)).sort(), Object.keys(esm).sort());
 });
 
-test('argonite/wasm in this runtime is the WebAssembly build, with the native answers', async () => {
+test('argonite/wasm in this runtime is the WebAssembly build, with the native answers', { skip: missingBuild('wasm') }, async () => {
   const { load, workersAvailable, BufferStandIn } = await import('argonite/wasm');
   const native = require('../..');
   const { backend } = require('../../tools');
