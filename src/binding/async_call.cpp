@@ -402,9 +402,13 @@ void abortCall(napi_env env, AsyncCall& call) {
 
 #ifdef ARGONITE_TEST_HOOKS
 // ARGONITE_TEST_HOLD_MS: the first admitted call waits that long before it computes.
-// ARGONITE_TEST_HOLD_UNTIL=PATH: every admitted call waits (at most 10 s) until PATH exists.
+// ARGONITE_TEST_HOLD_UNTIL=PATH: every admitted call makes PATH.held-N (N counting from 1),
+// then waits (at most 10 s) until PATH exists.
 void holdAdmittedCall() {
   if (const char* until = std::getenv("ARGONITE_TEST_HOLD_UNTIL")) {
+    static std::atomic<int> held{0};
+    const std::string mark = std::string(until) + ".held-" + std::to_string(++held);
+    if (std::FILE* file = std::fopen(mark.c_str(), "wb")) std::fclose(file);
     for (int k = 0; k < 1000 && !exists(until); ++k) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
