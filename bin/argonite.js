@@ -292,6 +292,19 @@ function settings(values) {
 }
 
 const MEMORY_FAILURES = new Set(['memory cost is too large', 'invalid parameter value: value to long']);
+// Memory that other calls of this process hold right now comes back: the call is tried again.
+const MEMORY_BUSY = 'memory is busy, try again later';
+
+async function retryWhileBusy(run, attempts = 50, waitMs = 100) {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return await run();
+    } catch (error) {
+      if (error.code !== 'GenericFailure' || error.message !== MEMORY_BUSY || attempt >= attempts) throw error;
+      await new Promise((resolve) => setTimeout(resolve, waitMs));
+    }
+  }
+}
 
 async function hashCommand(args) {
   const { values } = parse('hash', args, { ...SETTING_FLAGS, salt: { type: 'string' }, ...SECRET_FLAGS });
@@ -305,7 +318,7 @@ async function hashCommand(args) {
   const typed = await password({ confirm: true });
   let phc;
   try {
-    phc = await hash(typed, options);
+    phc = await retryWhileBusy(() => hash(typed, options));
   } catch (error) {
     // Block memory that cannot be had, which the PHC path reports as a parameter too long:
     // the library's own message, after what asked for the memory.
@@ -337,7 +350,7 @@ async function verifyCommand(args) {
   const typed = await password({ confirm: false });
   let match;
   try {
-    match = await verifyWithLimits(positionals[0], typed, limits, options);
+    match = await retryWhileBusy(() => verifyWithLimits(positionals[0], typed, limits, options));
   } catch (error) {
     if (error.limit) {
       const flag = error.limit.replace(/[A-Z]/g, (c) => `-${c.toLowerCase()}`);
