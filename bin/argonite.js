@@ -25,7 +25,7 @@ Commands:
   --help        this help
 
 The password is read from the terminal without echo, or from standard input when that is
-not a terminal (one trailing newline is dropped); an empty password is refused. A secret
+not a terminal (at most 1 MiB; one trailing newline is dropped); an empty password is refused. A secret
 (pepper) never goes on the command line, where other users see it in the process list:
 hash and verify read it from a file (--secret-file) or from an environment variable they
 are given the name of (--secret-env). Run "argonite <command> --help" for more.
@@ -126,6 +126,9 @@ function parse(command, args, options, positionals = 0) {
   return parsed;
 }
 
+// The most a password from standard input or a secret file may hold.
+const MAX_INPUT_BYTES = 1 << 20;
+
 function whole(values, name) {
   const value = values[name];
   if (value === undefined) return undefined;
@@ -135,12 +138,23 @@ function whole(values, name) {
   return Number(value);
 }
 
+// At most MAX_INPUT_BYTES, as a secret file: a stream that never ends (cat /dev/zero) is not
+// read into memory until the process is killed.
 function readStdin() {
   const chunks = [];
+  let length = 0;
   return new Promise((resolve, reject) => {
-    process.stdin.on('data', (chunk) => chunks.push(chunk));
+    process.stdin.on('data', (chunk) => {
+      chunks.push(chunk);
+      length += chunk.length;
+      if (length <= MAX_INPUT_BYTES) return;
+      process.stdin.destroy();
+      for (const read of chunks) read.fill(0);
+      reject(new Error('the password on standard input is longer than 1 MiB'));
+    });
     process.stdin.on('end', () => {
       let bytes = Buffer.concat(chunks);
+      for (const read of chunks) read.fill(0);
       if (bytes.at(-1) === 0x0a) bytes = bytes.subarray(0, bytes.at(-2) === 0x0d ? -2 : -1);
       if (bytes.length === 0) reject(new Error('no password given'));
       else resolve(bytes);
@@ -190,12 +204,11 @@ async function password({ confirm }) {
 }
 
 const SECRET_FLAGS = { 'secret-file': { type: 'string' }, 'secret-env': { type: 'string' } };
-const MAX_SECRET_BYTES = 1 << 20;
 
-// At most MAX_SECRET_BYTES + 1 bytes of the file: enough to tell that it is too long, and a
+// At most MAX_INPUT_BYTES + 1 bytes of the file: enough to tell that it is too long, and a
 // device that never ends (/dev/zero) is not read to the end.
 function readBounded(file) {
-  const buffer = Buffer.alloc(MAX_SECRET_BYTES + 1);
+  const buffer = Buffer.alloc(MAX_INPUT_BYTES + 1);
   let length = 0;
   const fd = fs.openSync(file, 'r');
   try {
@@ -223,7 +236,7 @@ function secret(values) {
     } catch (error) {
       throw new Error(`cannot read --secret-file ${file}: ${error.code ?? error.message}`);
     }
-    if (bytes.length > MAX_SECRET_BYTES) {
+    if (bytes.length > MAX_INPUT_BYTES) {
       bytes.fill(0);
       throw new Error(`--secret-file ${file} is longer than 1 MiB`);
     }
@@ -279,6 +292,19 @@ function settings(values) {
 }
 
 const MEMORY_FAILURES = new Set(['memory cost is too large', 'invalid parameter value: value to long']);
+// Memory that other calls of this process hold right now comes back: the call is tried again.
+const MEMORY_BUSY = 'memory is busy, try again later';
+
+async function retryWhileBusy(run, attempts = 50, waitMs = 100) {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return await run();
+    } catch (error) {
+      if (error.code !== 'GenericFailure' || error.message !== MEMORY_BUSY || attempt >= attempts) throw error;
+      await new Promise((resolve) => setTimeout(resolve, waitMs));
+    }
+  }
+}
 
 async function hashCommand(args) {
   const { values } = parse('hash', args, { ...SETTING_FLAGS, salt: { type: 'string' }, ...SECRET_FLAGS });
@@ -292,7 +318,7 @@ async function hashCommand(args) {
   const typed = await password({ confirm: true });
   let phc;
   try {
-    phc = await hash(typed, options);
+    phc = await retryWhileBusy(() => hash(typed, options));
   } catch (error) {
     // Block memory that cannot be had, which the PHC path reports as a parameter too long:
     // the library's own message, after what asked for the memory.
@@ -324,7 +350,7 @@ async function verifyCommand(args) {
   const typed = await password({ confirm: false });
   let match;
   try {
-    match = await verifyWithLimits(positionals[0], typed, limits, options);
+    match = await retryWhileBusy(() => verifyWithLimits(positionals[0], typed, limits, options));
   } catch (error) {
     if (error.limit) {
       const flag = error.limit.replace(/[A-Z]/g, (c) => `-${c.toLowerCase()}`);
