@@ -30,9 +30,10 @@ if ((${#missing[@]})); then
 fi
 
 # The cross toolchains, target libraries and emulators of the cross suites (scripts/test-cross.sh):
-# 32-bit ARM and arm64 (npm test; each adds its dpkg architecture), POWER, IBM Z and Windows x64
-# (test:platforms; POWER and IBM Z over their cross compilers' own C and C++ runtimes).
-for target in armhf arm64 ppc64le s390x win64; do
+# 32-bit ARM and arm64 (npm test; each adds its dpkg architecture), POWER, IBM Z, Windows x64 and
+# x86 (test:platforms; POWER and IBM Z over their cross compilers' own C and C++ runtimes; x86
+# Windows adds the i386 architecture for wine32).
+for target in armhf arm64 ppc64le s390x win64 win32; do
   bash scripts/test-cross.sh "$target" --check && continue
   if [ "$(id -u)" -eq 0 ]; then
     bash scripts/test-cross.sh "$target" --install-only
@@ -45,13 +46,11 @@ for target in armhf arm64 ppc64le s390x win64; do
 done
 
 # Prebuilt binaries for every target and the runtimes that test them: the cross compilers for
-# arm64 and Windows x64 and x86 (posix threads), qemu-user, wine64 and wine32 (the i386
-# architecture), dpkg-source for mimalloc's source
+# arm64 and Windows (posix threads), qemu-user, wine64, dpkg-source for mimalloc's source
 # package; the arm64 and armhf C and C++ runtimes that Node for those targets needs under qemu;
 # musl for x64 and arm64 (headers, library and loader) and patchelf for the musl binaries and
 # the Bun builds that test them; debootstrap for the Debian 11 root of the older-glibc test.
 platform_packages=(g++-aarch64-linux-gnu g++-mingw-w64-x86-64-posix qemu-user wine64 dpkg-dev
-  g++-mingw-w64-i686-posix wine32:i386
   libc6:arm64 libstdc++6:arm64 libatomic1:armhf libstdc++6:armhf
   musl musl-dev musl:arm64 musl-dev:arm64 patchelf debootstrap)
 as_root() {
@@ -67,7 +66,7 @@ for package in "${platform_packages[@]}"; do
 done
 if ((${#missing[@]})); then
   if as_root true; then
-    for arch in arm64 armhf i386; do
+    for arch in arm64 armhf; do
       dpkg --print-foreign-architectures | grep -qx "$arch" || as_root dpkg --add-architecture "$arch"
     done
     as_root apt-get update

@@ -11,8 +11,9 @@
 #          qemu-s390x: both against the cross packages' root in /usr/<triple> (Debian's archive
 #          has no multiarch C library for them at the host's version), every test on qemu's
 #          default CPU, then the kernel sweep, RFC vectors and seeded sweep on one more CPU
-#   win64  Windows x64 (mingw-w64, posix threads), under wine64
-# Where Debian has no multiarch GoogleTest and mimalloc for a target (ppc64le, s390x, win64),
+#   win64  Windows x64 (mingw-w64, posix threads), under wine64; win32  Windows x86, under wine32
+# Every target's native tests must give this machine's digest of the seeded sweep of whole hashes.
+# Where Debian has no multiarch GoogleTest and mimalloc for a target (ppc64le, s390x, win64, win32),
 # GoogleTest is built from Debian's sources into .cache/gtest/<target> and static mimalloc comes
 # from scripts/mimalloc.sh; the suites that need the reference library are left out there.
 # Usage: scripts/test-cross.sh TARGET [OPTION]
@@ -51,21 +52,28 @@ case "$target" in
     toolchain="$root/cmake/toolchain-$target.cmake"
     configure=(-DCMAKE_TOOLCHAIN_FILE="$toolchain" -DARGONITE_ORACLE_TESTS=OFF
       -DARGONITE_MIMALLOC_PREFIX="$cache/mimalloc/$prebuilt" -DGTest_DIR="$gtest/lib/cmake/GTest") ;;
-  win64)
-    arch='' machine='' prebuilt=win32-x64
+  win64 | win32)
+    arch='' machine=''
     # googletest: the sources GoogleTest is built from; dpkg-dev: mimalloc's source package.
-    packages=(g++-mingw-w64-x86-64-posix wine64 googletest cmake ninja-build dpkg-dev)
-    gtest="$cache/gtest/win32-x64"
-    toolchain="$root/cmake/toolchain-win64.cmake"
+    if [[ "$target" == win64 ]]; then
+      prebuilt=win32-x64 wine=/usr/lib/wine/wine64
+      packages=(g++-mingw-w64-x86-64-posix wine64 googletest cmake ninja-build dpkg-dev)
+    else
+      # wine32's loader (the i386 architecture), in the same prefix.
+      arch=i386 prebuilt=win32-ia32 wine=/usr/lib/wine/wine
+      packages=(g++-mingw-w64-i686-posix wine64 wine32:i386 googletest cmake ninja-build dpkg-dev)
+    fi
+    gtest="$cache/gtest/$prebuilt"
+    toolchain="$root/cmake/toolchain-$target.cmake"
     configure=(-DCMAKE_TOOLCHAIN_FILE="$toolchain"
       -DARGONITE_ORACLE_TESTS=OFF -DARGONITE_ADDON=OFF
-      -DARGONITE_MIMALLOC_PREFIX="$cache/mimalloc/win32-x64" -DGTest_DIR="$gtest/lib/cmake/GTest") ;;
-  *) echo "usage: $0 armhf|arm64|ppc64le|s390x|win64 [--install | --install-only | --check | --build-only]" >&2
+      -DARGONITE_MIMALLOC_PREFIX="$cache/mimalloc/$prebuilt" -DGTest_DIR="$gtest/lib/cmake/GTest") ;;
+  *) echo "usage: $0 armhf|arm64|ppc64le|s390x|win64|win32 [--install | --install-only | --check | --build-only]" >&2
      exit 2 ;;
 esac
 build="${ARGONITE_CROSS_BUILD:-$root/build-$target}"
 # The addons go beside the tests, not over this machine's own in build/.
-[[ "$target" == win64 ]] ||
+[[ "$target" == win* ]] ||
   configure+=(-DARGONITE_ADDON_DIR="$build/addon" -DARGONITE_TEST_ADDON_DIR="$build/addon-test")
 
 install=0 install_only=0 check=0 build_only=0
@@ -152,6 +160,16 @@ swept() {  # CPU
   sed -n 's/^kernels in the sweep: \([^;]*\);.*/\1/p' <<< "$out"
 }
 
+# The seeded sweep's digest from this machine's own build, which every target must match.
+step "the seeded sweep's digest on this machine (node scripts/build.js)"
+node "$root/scripts/build.js" >/dev/null
+host="$("$root/build/cmake/test/native/native_tests" --gtest_brief=1 --gtest_filter='SeededSweep.*')" ||
+  { printf '%s\n' "$host" >&2; fail "the seeded sweep failed on this machine"; }
+ARGONITE_SWEEP_DIGEST="$(sed -n 's/^seeded sweep digest: //p' <<< "$host")"
+[[ -n "$ARGONITE_SWEEP_DIGEST" ]] || fail "no seeded sweep digest from this machine"
+echo "seeded sweep digest: $ARGONITE_SWEEP_DIGEST"
+export ARGONITE_SWEEP_DIGEST
+
 case "$target" in
   armhf)
     # The sweep's own check fails when a kernel the CPU runs is missing from it; on top, NEON
@@ -175,15 +193,6 @@ case "$target" in
       qemu "$cpu" "$native" --gtest_brief=1 --gtest_filter='KernelSweep.*:EveryKernel/*:Argon2RfcVectors.*'
     done ;;
   ppc64le | s390x)
-    # The seeded sweep's digest from this machine's own build, which the target must match.
-    step "the seeded sweep's digest on this machine (node scripts/build.js)"
-    node "$root/scripts/build.js" >/dev/null
-    host="$("$root/build/cmake/test/native/native_tests" --gtest_brief=1 --gtest_filter='SeededSweep.*')" ||
-      { printf '%s\n' "$host" >&2; fail "the seeded sweep failed on this machine"; }
-    ARGONITE_SWEEP_DIGEST="$(sed -n 's/^seeded sweep digest: //p' <<< "$host")"
-    [[ -n "$ARGONITE_SWEEP_DIGEST" ]] || fail "no seeded sweep digest from this machine"
-    echo "seeded sweep digest: $ARGONITE_SWEEP_DIGEST"
-    export ARGONITE_SWEEP_DIGEST
     step "native tests under qemu-$target (default CPU)"
     ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
     # One kernel (the portable one) on either; the byte order shows in the RFC vectors and in
@@ -192,7 +201,7 @@ case "$target" in
     cpu="$([[ "$target" == ppc64le ]] && echo power8 || echo max)"
     step "kernel sweep on -cpu $cpu"
     qemu "$cpu" "$native" --gtest_brief=1 --gtest_filter='KernelSweep.*:EveryKernel/*:Argon2RfcVectors.*:SeededSweep.*' ;;
-  win64)
+  win64 | win32)
     export WINEPREFIX="$cache/wine" WINEDEBUG=-all
     if [[ ! -f "$WINEPREFIX/.argonite-win10" ]]; then
       step "wine prefix in ${WINEPREFIX#"$root"/} (Windows 10)"
@@ -200,9 +209,10 @@ case "$target" in
       timeout 300 /usr/lib/wine/wine64 winecfg /v win10 >/dev/null 2>&1
       touch "$WINEPREFIX/.argonite-win10"
     fi
-    step "native tests under wine64"
+    step "native tests under $(basename "$wine")"
     # One wine process for the whole binary: a wine start per test would take most of the time.
     log="$build/native_tests.log"
-    timeout 1200 /usr/lib/wine/wine64 "$native.exe" > "$log" 2>&1 || { cat "$log"; exit 1; }
+    timeout 1200 "$wine" "$native.exe" > "$log" 2>&1 || { cat "$log"; exit 1; }
+    grep -E "^(kernels in the sweep|seeded sweep digest): " "$log" || true
     grep -E "^\[(==========|  PASSED  |  FAILED  |  SKIPPED  )\] [0-9]+ tests?" "$log" ;;
 esac

@@ -276,7 +276,7 @@ const nativeCross = (target) => ({
   run() {
     const result = run('bash', [path.join(root, 'scripts', 'test-cross.sh'), target], { timeout: 30 * MINUTES });
     const lines = result.output.split('\n').filter((l) =>
-      /^\[(==========|  PASSED  |  FAILED  |  SKIPPED  )\] \d+ tests?|^\d+% tests passed|^seeded sweep digest: /.test(l));
+      /^\[(==========|  PASSED  |  FAILED  |  SKIPPED  )\] \d+ tests?|^\d+% tests passed|^seeded sweep digest: |^kernels in the sweep: /.test(l));
     return { ok: result.status === 0, line: lines.join('; ') || 'no summary', output: result.output };
   },
 });
@@ -376,7 +376,7 @@ const fast = [
 ];
 const emulated = [
   prebuildAll,
-  nativeCross('win64'), nativeCross('ppc64le'), nativeCross('s390x'),
+  nativeCross('win64'), nativeCross('win32'), nativeCross('ppc64le'), nativeCross('s390x'),
   jsPart('node20-arm64', CORE, 'stage'), jsPart('node22-arm64', CORE, 'stage'), jsPart('node20-arm', CORE, 'stage'),
   jsPart('node22-win', CORE, 'stage'), jsPart('node22-win-x86', CORE, 'stage'),
   // POWER and IBM Z: also what the WebAssembly build does there (no Wasm SIMD; big-endian).
