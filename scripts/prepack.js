@@ -66,6 +66,14 @@ function problem(target, sourcesChanged) {
   return missingLicence(target);
 }
 
+// A bundle tells the installed package's version from the one it carries (lib/version.js).
+const { version } = JSON.parse(fs.readFileSync(path.join(root, 'package.json'), 'utf8'));
+const versionFile = path.join(root, 'lib', 'version.js');
+if (fs.existsSync(versionFile) && require(versionFile) !== version) {
+  console.error(`prepack: lib/version.js says ${require(versionFile)}, package.json ${version}; make them equal`);
+  process.exit(1);
+}
+
 const targetsFile = path.join(root, 'scripts', 'targets.json');
 const listed = JSON.parse(fs.readFileSync(targetsFile, 'utf8'));
 // Set but empty means unset: every target.

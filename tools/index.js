@@ -371,9 +371,9 @@ async function calibrate({ targetMs = 250, maxMemoryCost = 65536, parallelism = 
 }
 
 // Which build of the module this process loaded: 'native' (the addon) or 'wasm' (the
-// WebAssembly build, see lib/wasm.js).
+// WebAssembly build), as the resolver (lib/binding.js) chose it.
 function backend() {
-  return require('../lib/wasm').state.file === null ? 'native' : 'wasm';
+  return require('../lib/binding').state.backend;
 }
 
 module.exports = { profiles, inspect, needsRehash, rehashReasons, rehashOptions, checkLimits, verifyWithLimits, calibrate, backend };

@@ -60,7 +60,7 @@ for (const runtime of RUNTIMES) {
       assert.deepEqual({ name, code }, { name: 'ArgoniteWarning', code: 'ARGONITE_WASM_FALLBACK' });
       assert.match(message, /^argonite: no native addon loads on /);
       assert.match(message, reason);
-      assert.match(message, /--build-from-source/);
+      assert.match(message, /npx argonite build-native/);
       assert.match(message, /Using the WebAssembly build instead/);
     }
   });
