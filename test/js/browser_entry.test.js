@@ -7,6 +7,7 @@ const assert = require('node:assert/strict');
 const crypto = require('node:crypto');
 const fs = require('node:fs');
 const path = require('node:path');
+const { missingBuild } = require('./helpers');
 
 const browser = import('../../lib/browser.mjs');
 
@@ -69,7 +70,7 @@ test('the browser entry\'s host functions are the ones Node\'s loader uses', asy
   assert.equal(body('wasm-host.mjs'), body('wasm-host.js'));
 });
 
-test('argonite/wasm in this runtime is the WebAssembly build, with the native answers', async () => {
+test('argonite/wasm in this runtime is the WebAssembly build, with the native answers', { skip: missingBuild('wasm') }, async () => {
   const { load, workersAvailable, BufferStandIn } = await import('argonite/wasm');
   const native = require('../..');
   const { backend } = require('../../tools');
