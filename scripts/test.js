@@ -13,7 +13,7 @@ const quick = process.argv.includes('--quick');
 // JavaScript test files left out of the quick loop (npm test runs them with the rest): those
 // that take ten seconds or more here, or hundreds of MiB, or pack and install the package.
 const SLOW_JS = new Set([
-  'bundles.test.js', // bundles made by esbuild and webpack in a project
+  'bundles.test.js', // bundles made by esbuild, webpack and rollup in a project
   'leaks.test.js', // 10,000 calls per path, memory after GC
   'memory_limit.test.js', // a child cgroup of 640 MiB, nine 192 MiB calls (as root)
   'memory_waits.test.js', // calls waiting under cgroup and address-space limits, 300 MiB outputs
