@@ -164,8 +164,9 @@ function hint(tried) {
     return 'Deno loads native addons only with --allow-ffi (run with --allow-read --allow-ffi)';
   }
   const targets = targetsIn(root);
-  const which = targets.includes(target) ? `the prebuilt binary for ${target} did not load`
-    : `no prebuilt binary for ${target} (there are: ${targets.join(', ') || 'none'})`;
+  const which = !targets.includes(target) ? `no prebuilt binary for ${target} (there are: ${targets.join(', ') || 'none'})`
+    : !fs.existsSync(path.join(root, 'prebuilds', target, 'argonite.node')) ? `no prebuilt binary for ${target} in this copy of the package`
+    : `the prebuilt binary for ${target} did not load`;
   return `${which}; build the native addon with \`${BUILD_COMMAND}\` ` +
     '(needs cmake and a C++20 compiler; see docs/deploying.md)';
 }

@@ -112,6 +112,22 @@ if (problems.length) {
     `would need a compiler:\n  ${problems.join('\n  ')}`);
   process.exit(1);
 }
+// mimalloc's sources travel in deps/mimalloc, so that `argonite build-native` links it statically
+// as the prebuilt binaries do (the system's libmimalloc-dev has no static library). They are
+// Debian's source package, as scripts/mimalloc.sh unpacked it for the prebuilds.
+const MIMALLOC_PARTS = ['CMakeLists.txt', 'LICENSE', 'mimalloc.pc.in', 'cmake', 'include', 'src'];
+const mimallocSource = path.join(root, '.cache', 'mimalloc', 'src');
+if (fs.existsSync(path.join(root, 'src')) && fs.existsSync(path.join(root, 'CMakeLists.txt'))) {
+  if (!fs.existsSync(path.join(mimallocSource, 'CMakeLists.txt'))) {
+    console.error('prepack: no mimalloc sources in .cache/mimalloc/src for deps/mimalloc; run bash scripts/mimalloc.sh');
+    process.exit(1);
+  }
+  const deps = path.join(root, 'deps', 'mimalloc');
+  fs.rmSync(deps, { recursive: true, force: true });
+  for (const part of MIMALLOC_PARTS) {
+    fs.cpSync(path.join(mimallocSource, part), path.join(deps, part), { recursive: true });
+  }
+}
 // stderr: npm pack --json keeps stdout for its own answer.
 const left = listed.filter((target) => !targets.includes(target));
 console.error(`prepack: prebuilt binaries for ${targets.join(', ')}` +

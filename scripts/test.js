@@ -34,6 +34,8 @@ const suites = [
     [path.join('build', 'cmake', 'test', 'native', 'native_tests'), ['--gtest_brief=1', '--gtest_filter=KernelSweep.*']],
     ['ctest', ['--test-dir', 'build/cmake', '--output-on-failure', '-j', '4']]], quick: true },
   { name: 'js', run: () => ['node', ['--test', ...jsSuites()]], quick: true },
+  // The packed package built from source by `npx argonite build-native` (cmake, a compiler).
+  { name: 'install', run: () => ['node', ['--test', 'test/install/build_native.test.js']] },
   // Reliability: sanitizers over both suites, short fuzzing, constant-time check under valgrind.
   { name: 'asan', run: () => ['node', ['scripts/asan.js']] },
   { name: 'fuzz', run: () => ['node', ['scripts/fuzz.js', '--seconds', process.env.ARGONITE_CI_FUZZ_SECONDS ?? '10']] },

@@ -77,7 +77,7 @@ test('prebuilt binary', {
       `prebuilds/${target}/argonite.node`, `prebuilds/${target}/mimalloc.LICENSE`]) {
       assert.ok(packed.includes(file), `${file} is not packed`);
     }
-    assert.deepEqual(packed.filter((f) => /^(test|build|bench)\//.test(f)), []);
+    assert.deepEqual(packed.filter((f) => /^(test|build|bench)\//.test(f) && !f.startsWith('bench/results/')), []);
   });
 
   await t.test('the licence file is packed and names the licence of package.json', () => {
@@ -100,6 +100,24 @@ test('prebuilt binary', {
     const cmake = run('cmake', ['-S', installed, '-B', configured, '-DARGONITE_TESTS=OFF',
       `-DNODE_API_INCLUDE_DIR=${headers}`, `-DARGONITE_ADDON_DIR=${path.join(configured, 'addon')}`]);
     assert.equal(cmake.status, 0, cmake.stderr);
+  });
+
+  await t.test('the README and docs/ link only to files the unpacked package has', () => {
+    const pages = ['README.md', ...fs.readdirSync(path.join(installed, 'docs')).map((name) => `docs/${name}`)];
+    const dead = [];
+    for (const page of pages) {
+      const text = fs.readFileSync(path.join(installed, page), 'utf8');
+      for (const [, target] of text.matchAll(/\]\(([^)\s]+)\)/g)) {
+        if (/^[a-z]+:|^#/.test(target)) continue;
+        const file = path.join(installed, path.dirname(page), target.split('#')[0]);
+        if (!fs.existsSync(file)) dead.push(`${page}: ${target}`);
+      }
+    }
+    assert.ok(pages.length > 5, pages.join());
+    assert.deepEqual(dead, []);
+    // No repository, homepage or bugs field: there is no public repository whose address would be true.
+    const manifest = JSON.parse(fs.readFileSync(path.join(installed, 'package.json'), 'utf8'));
+    assert.deepEqual(['repository', 'homepage', 'bugs'].filter((key) => key in manifest), []);
   });
 
   await t.test('the package has no install step, and names the version its files were written for', () => {
