@@ -72,8 +72,9 @@ test('prebuilt binary', {
   const packed = files.map((f) => f.path);
 
   await t.test('the tarball holds the entries, types, tools, command line and prebuild', () => {
-    for (const file of ['index.js', 'index.mjs', 'index.d.ts', 'lib/binding.js', 'lib/version.js', 'tools/index.js',
-      'tools/index.mjs', 'tools/index.d.ts', 'bin/argonite.js', 'scripts/build.js', 'scripts/targets.json',
+    for (const file of ['index.js', 'index.mjs', 'index.d.ts', 'lib/api.d.ts', 'lib/browser.d.mts', 'lib/binding.js',
+      'lib/version.js', 'tools/index.js', 'tools/index.mjs', 'tools/index.d.ts', 'bin/argonite.js', 'scripts/build.js',
+      'scripts/targets.json',
       `prebuilds/${target}/argonite.node`, `prebuilds/${target}/mimalloc.LICENSE`]) {
       assert.ok(packed.includes(file), `${file} is not packed`);
     }
