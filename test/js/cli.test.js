@@ -407,7 +407,7 @@ test('password from a terminal, not echoed', { skip: noScript }, async (t) => {
 
 test('options the engine refuses are its own error', () => {
   // The command reports exactly what the library says.
-  const error = throwsError(() => argonite.hashSync('pw', { outputLen: 65 }), 'GenericFailure');
-  const run = cli(['hash', '-l', '65'], 'pw');
+  const error = throwsError(() => argonite.hashSync('pw', { outputLen: 1025 }), 'GenericFailure');
+  const run = cli(['hash', '-l', '1025'], 'pw');
   assert.equal(run.stderr, `argonite: ${error.message} (GenericFailure)\n`);
 });
