@@ -263,11 +263,15 @@ describe('block memory that cannot be had', () => {
   // 4 TiB of blocks: beyond any machine's memory and a 32-bit or wasm32 address space.
   const planted = withParams('m=4294967295,t=1,p=1');
 
-  test('is an error in both forms, as hashRaw gives it, never a wrong password', async () => {
+  test('is an error in both forms, as hashRaw and hash give it, never a wrong password', async () => {
     const raw = throwsError(() => argonite.hashRawSync('password',
       { memoryCost: 4294967295, timeCost: 1, salt: SALT }), tooLarge.code, tooLarge.message);
     throwsError(() => verifySync(planted, 'password'), raw.code, raw.message);
     await assert.rejects(argonite.verify(planted, 'password'), tooLarge);
+    // hash says it too, not the PHC layer's "value to long".
+    throwsError(() => hashSync('password', { memoryCost: 4294967295, timeCost: 1, salt: SALT }),
+      raw.code, raw.message);
+    await assert.rejects(argonite.hash('password', { memoryCost: 4294967295, timeCost: 1 }), tooLarge);
     // Memory is judged after everything that makes a string unable to match.
     for (const stored of [planted.replace('argon2id', 'argon2x'), planted.replace('v=19', 'v=18'),
       withParams('m=4294967295,t=1,p=1,x=1'), planted.replace(SALT_FIELD, 'c2FsdHNh')]) {
