@@ -2,7 +2,9 @@
 // Helpers over the main API: reading a stored hash without hashing, rehash policy, cost caps
 // for stored hashes from untrusted places, and calibration to a time budget.
 const { performance } = require('node:perf_hooks');
+const { randomBytes } = require('node:crypto');
 const argonite = require('..');
+const LIMITS = require('../lib/phc-limits');
 
 // The module's own numbers (the exported enumeration objects are writable, these are not).
 const IDS = ['argon2d', 'argon2i', 'argon2id']; // by Algorithm value
@@ -17,8 +19,8 @@ const MAX_LANES = 0xffffff;
 const MAX_U32 = 0xffffffff;
 
 const NAME = /^[a-z0-9-]{1,32}$/;
-const VALUE = /^[A-Za-z0-9+\-./]{0,64}$/;
-const SALT = /^[A-Za-z0-9+\-./]{4,64}$/;
+const VALUE = new RegExp(`^[A-Za-z0-9+\\-./]{0,${LIMITS.maxValueChars}}$`);
+const SALT = new RegExp(`^[A-Za-z0-9+\\-./]{4,${LIMITS.maxSaltChars}}$`);
 const B64 = /^[A-Za-z0-9+/]*$/;
 const DECIMAL = /^(0|[1-9][0-9]{0,9})$/;
 const B64_VALUE = (c) => 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/'.indexOf(c);
@@ -29,10 +31,9 @@ function fail(message, extra) {
   return Object.assign(error, extra);
 }
 
-// "$" 32 "$v=" 10 "$" 127 "$" 64 "$" 86: identifier, version, parameters, salt and hash at their
-// longest. A longer stored string cannot parse, and is refused before it is split or decoded,
-// so that a planted one costs nothing.
-const MAX_PHC_LENGTH = 1 + 32 + 3 + 10 + 1 + 127 + 1 + 64 + 1 + 86;
+// Identifier, version, parameters, salt and hash at their longest. A longer stored string cannot
+// parse, and is refused before it is split or decoded, so that a planted one costs nothing.
+const MAX_PHC_LENGTH = LIMITS.maxLength;
 
 // The stored string or bytes, checked for type and length only.
 function stored(hashed) {
@@ -99,7 +100,7 @@ function read(phc) {
 
   let costs = { memoryCost: DEFAULTS.memoryCost, timeCost: DEFAULTS.timeCost, parallelism: DEFAULTS.parallelism };
   if (f.params !== null) {
-    if (f.params.length > 127) note('parameter string too long');
+    if (f.params.length > LIMITS.maxParamsLength) note('parameter string too long');
     for (const pair of f.params.split(',')) {
       const [name, value, ...more] = pair.split('=');
       if (!NAME.test(name) || value === undefined || more.length || !VALUE.test(value)) {
@@ -114,7 +115,7 @@ function read(phc) {
         }
       } else if (name === 'keyid' || name === 'data') {
         const n = b64Bytes(value);
-        if (n === null || n > (name === 'keyid' ? 8 : 32)) note(`parameter ${name} is invalid`);
+        if (n === null || n > (name === 'keyid' ? 8 : LIMITS.maxDataBytes)) note(`parameter ${name} is invalid`);
       } else {
         note(`unknown parameter ${name}`);
       }
@@ -122,9 +123,13 @@ function read(phc) {
   }
   const saltLength = f.salt !== null && SALT.test(f.salt) ? b64Bytes(f.salt) : null;
   if (f.salt === null || !SALT.test(f.salt)) note('missing or invalid salt');
-  else if (saltLength === null || saltLength < 8) note('salt is not B64 of at least 8 bytes');
+  else if (saltLength === null || saltLength < LIMITS.minSaltBytes) {
+    note(`salt is not B64 of at least ${LIMITS.minSaltBytes} bytes`);
+  }
   const hashLength = f.hash === null ? null : b64Bytes(f.hash);
-  if (hashLength === null || hashLength < 10 || hashLength > 64) note('missing or invalid hash');
+  if (hashLength === null || hashLength < LIMITS.minHashBytes || hashLength > LIMITS.maxHashBytes) {
+    note('missing or invalid hash');
+  }
   const algorithm = IDS.indexOf(f.id);
   if (algorithm < 0) note(`unsupported algorithm ${f.id}`);
   const versionNumber = f.version === null ? ABSENT_VERSION : decimal(f.version);
@@ -168,8 +173,17 @@ function policyOf(policy) {
   for (const name of Object.keys(DEFAULTS)) want[name] = wanted(policy, name, DEFAULTS[name]);
   if (!(want.algorithm in IDS)) throw fail('policy.algorithm must be an Algorithm (0, 1 or 2)');
   if (!(want.version in VERSION_NUMBERS)) throw fail('policy.version must be a Version (0 or 1)');
-  if (want.outputLen > 64) throw fail('policy.outputLen must be at most 64, the longest hash a PHC string holds');
-  want.lanes = policy?.parallelism !== undefined;
+  if (want.outputLen > LIMITS.maxHashBytes) {
+    throw fail(`policy.outputLen must be at most ${LIMITS.maxHashBytes}, the longest hash a PHC string holds`);
+  }
+  if (want.saltLength > LIMITS.maxSaltBytes) {
+    throw fail(`policy.saltLength must be at most ${LIMITS.maxSaltBytes}, the longest salt a PHC string holds`);
+  }
+  const any = policy?.anyDifference;
+  if (any !== undefined && typeof any !== 'boolean') throw fail('policy.anyDifference must be true or false');
+  want.any = any === true;
+  // Any difference compares every field, lanes included.
+  want.lanes = want.any || policy?.parallelism !== undefined;
   if (want.lanes && (want.parallelism < 1 || want.parallelism > MAX_LANES)) {
     throw fail(`policy.parallelism must be from 1 to ${MAX_LANES}`);
   }
@@ -179,23 +193,31 @@ function policyOf(policy) {
   return want;
 }
 
-// The options of a rehash: nothing below the stored hash, nothing below the policy.
+// The options of a rehash: nothing below the stored hash, nothing below the policy; or, asked
+// for any difference, the policy itself. A salt only where `hash`'s own 16 random bytes would
+// not do.
 function optionsFor(info, want) {
-  return {
+  const most = (stored, wanted) => (want.any ? wanted : Math.max(stored, wanted));
+  const options = {
     algorithm: want.algorithm,
-    version: Math.max(info.version, want.version),
-    memoryCost: Math.max(info.memoryCost, want.memoryCost),
-    timeCost: Math.max(info.timeCost, want.timeCost),
+    version: most(info.version, want.version),
+    memoryCost: most(info.memoryCost, want.memoryCost),
+    timeCost: most(info.timeCost, want.timeCost),
     parallelism: want.lanes ? want.parallelism : info.parallelism,
-    outputLen: Math.max(info.hashLength, want.outputLen),
+    outputLen: most(info.hashLength, want.outputLen),
   };
+  const saltLength = most(info.saltLength, want.saltLength);
+  if (saltLength !== DEFAULTS.saltLength) options.salt = randomBytes(saltLength);
+  return options;
 }
 
 /**
  * The options to hash the password again with so that the new hash meets the policy and is
- * below the stored one in nothing: memory, passes and hash length the larger of the two; the
- * policy's algorithm; the newer version; the policy's lanes when it names them, else the stored
- * ones. Never a salt: `hash` draws a fresh 16-byte one.
+ * below the stored one in nothing: memory, passes, hash and salt length the larger of the two;
+ * the policy's algorithm; the newer version; the policy's lanes when it names them, else the
+ * stored ones. With policy.anyDifference, the policy's own values. A `salt` of fresh random
+ * bytes when the length wanted is not the 16 bytes `hash` draws itself: use the options for one
+ * hash only.
  */
 function rehashOptions(hashed, policy = {}) {
   const info = inspect(hashed);
@@ -204,25 +226,30 @@ function rehashOptions(hashed, policy = {}) {
 
 /**
  * Why a stored hash should be hashed again under a policy (the hashing options' fields plus
- * saltLength, each defaulting to what `hash` uses): one line per weakness, empty when none.
- * A weakness is another algorithm, an older version, less memory, fewer passes, a shorter hash
- * or salt; other lanes only when the policy names `parallelism`. A field in which the stored
- * hash is stronger hides no other.
+ * saltLength, each defaulting to what `hash` uses, and anyDifference): one line per weakness,
+ * empty when none. A weakness is another algorithm, an older version, less memory, fewer
+ * passes, a shorter hash or salt; other lanes only when the policy names `parallelism`. A field
+ * in which the stored hash is stronger hides no other. With policy.anyDifference every field
+ * that differs is a reason, the stronger ones too ("memoryCost 65536, wanted 19456").
  */
 function rehashReasons(hashed, policy = {}) {
   const info = inspect(hashed);
   const want = policyOf(policy);
-  const wantVersion = VERSION_NUMBERS[want.version];
   const reasons = [];
+  // A stored value below the policy's is always a reason; one above only for any difference.
+  const compare = (label, stored, wanted, atLeast = 'at least ') => {
+    if (stored < wanted) reasons.push(`${label(stored)}, wanted ${atLeast}${wanted}`);
+    else if (want.any && stored > wanted) reasons.push(`${label(stored)}, wanted ${wanted}`);
+  };
   if (info.algorithm !== want.algorithm) reasons.push(`algorithm ${info.id}, wanted ${IDS[want.algorithm]}`);
-  if (info.versionNumber < wantVersion) reasons.push(`version ${info.versionNumber}, wanted ${wantVersion}`);
-  if (info.memoryCost < want.memoryCost) reasons.push(`memoryCost ${info.memoryCost}, wanted at least ${want.memoryCost}`);
-  if (info.timeCost < want.timeCost) reasons.push(`timeCost ${info.timeCost}, wanted at least ${want.timeCost}`);
+  compare((v) => `version ${v}`, info.versionNumber, VERSION_NUMBERS[want.version], '');
+  compare((v) => `memoryCost ${v}`, info.memoryCost, want.memoryCost);
+  compare((v) => `timeCost ${v}`, info.timeCost, want.timeCost);
   if (want.lanes && info.parallelism !== want.parallelism) {
     reasons.push(`parallelism ${info.parallelism}, wanted ${want.parallelism}`);
   }
-  if (info.hashLength < want.outputLen) reasons.push(`hash of ${info.hashLength} bytes, wanted at least ${want.outputLen}`);
-  if (info.saltLength < want.saltLength) reasons.push(`salt of ${info.saltLength} bytes, wanted at least ${want.saltLength}`);
+  compare((v) => `hash of ${v} bytes`, info.hashLength, want.outputLen);
+  compare((v) => `salt of ${v} bytes`, info.saltLength, want.saltLength);
   return reasons;
 }
 
