@@ -25,6 +25,7 @@ struct TaskRecord : PendingCall {
 
   static napi_status queue(napi_env env, PendingCall& call, napi_value resource);
   static void release(napi_env env, PendingCall& call) {
+    untieSignal(env, call.signal);
     Op::release(env, static_cast<TaskRecord&>(call).inputs);
   }
   static void destroyRecord(PendingCall* call) { miDelete(static_cast<TaskRecord*>(call)); }
@@ -68,7 +69,7 @@ void completeTask(napi_env env, napi_status status, void* data) {
   result = typename Op::Value{};
   releaseClaimBlocks(*record);
   releaseClaimOutput(*record);
-  Op::release(env, record->inputs);
+  TaskRecord<Op>::release(env, *record);
   napi_delete_async_work(env, record->work);
   *record->status = TaskStatus::Completed;
   miDelete(record);
@@ -91,20 +92,20 @@ napi_status TaskRecord<Op>::queue(napi_env env, PendingCall& call, napi_value re
   return status;
 }
 
-// Claims the call's memory and queues it now or once admitted; then the signal's cells learn
-// the call and the Promise. A call aborted before it began computes nothing.
+// Claims the call's memory and queues it now or once admitted; its signal's handler reaches it
+// from then on. A call aborted before it began computes nothing.
 template <class Op>
 Result<napi_value> startTask(napi_env env, typename Op::Inputs inputs, SignalArgument argument) {
   if (argument.aborted) {
     Op::release(env, inputs);
     return rejectAsAborted(env);
   }
-  std::optional<SignalCells>& signal = argument.cells;
   napi_value promise = nullptr;
   napi_deferred deferred = nullptr;
   napi_status status = napi_create_promise(env, &deferred, &promise);
   if (status != napi_ok) {
     Op::release(env, inputs);
+    if (argument.tie) untieSignal(env, *argument.tie);
     return napiError(status);
   }
   auto* record = miNew<TaskRecord<Op>>();
@@ -112,17 +113,15 @@ Result<napi_value> startTask(napi_env env, typename Op::Inputs inputs, SignalArg
   record->releaseTask = TaskRecord<Op>::release;
   record->destroy = TaskRecord<Op>::destroyRecord;
   record->inputs = std::move(inputs);
-  // The call's status cell: the signal's, or one of its own.
-  record->status = signal ? signal->status : StatusCell::make(TaskStatus::Pending);
+  record->status = StatusCell::make(TaskStatus::Pending);
   record->deferred = deferred;
+  if (argument.tie) {
+    record->signal = std::move(*argument.tie);
+    *record->signal.call = record;
+  }
   record->blockBytes = Op::blockBytes(record->inputs);
   record->outputBytes = Op::outputBytes(record->inputs);
-  Result<napi_value> started = startCall(env, record, promise);
-  if (started && signal) {
-    *signal->call = record;
-    *signal->deferred = deferred;
-  }
-  return started;
+  return startCall(env, record, promise);
 }
 
 // Argument errors, the signal's included, are thrown: no Promise exists yet.
@@ -142,6 +141,7 @@ Result<napi_value> runAsyncCall(napi_env env, napi_callback_info info) {
   }
   if (Outcome prepared = Op::prepare(inputs); !prepared) {
     Op::release(env, inputs);
+    if (signal.value().tie) untieSignal(env, *signal.value().tie);
     return std::move(prepared).error();
   }
   return startTask<Op>(env, std::move(inputs), std::move(signal).value());

@@ -6,6 +6,7 @@
 
 #include "base/result.h"
 #include "binding/shared_cell.h"
+#include "binding/signal.h"
 #include "blocks/block_memory.h"
 
 namespace argonite {
@@ -26,12 +27,14 @@ struct PendingCall : MemoryClaim {
   PendingCall* previousWaiting = nullptr;
   PendingCall* nextWaiting = nullptr;
   StatusCell status;
+  SignalTie signal;  // empty without a signal
   napi_deferred deferred = nullptr;
   napi_async_work work = nullptr;
 
   // What differs by operation (async_driver.h; no virtual functions: the WebAssembly build
   // has no C++ runtime). JavaScript thread: napi_create_async_work (`resource` may be null) and
-  // napi_queue_async_work; releasing what the task holds of JavaScript's. Any thread: freeing.
+  // napi_queue_async_work; releasing what the call holds of JavaScript's (its signal
+  // included). Any thread: freeing.
   napi_status (*queueWork)(napi_env env, PendingCall& call, napi_value resource) = nullptr;
   void (*releaseTask)(napi_env env, PendingCall& call) = nullptr;
   void (*destroy)(PendingCall* call) = nullptr;
