@@ -9,6 +9,7 @@ const path = require('node:path');
 
 const root = path.join(__dirname, '..');
 const EXIT_ERROR = 2;
+const LIMITS = require('../lib/phc-limits');
 
 const HELP = {
   main: `Usage: argonite <command> [options]
@@ -38,10 +39,10 @@ Prints the PHC string of the password.
   -m, --memory-cost <KiB>     memory, at least 8 × parallelism (default 19456, 19 MiB)
   -t, --time-cost <n>         passes, at least 1 (default 2)
   -p, --parallelism <n>       lanes, 1 to 16777215 (default 1)
-  -l, --output-len <bytes>    hash length, 10 to 64 (default 32)
+  -l, --output-len <bytes>    hash length, ${LIMITS.minHashBytes} to ${LIMITS.maxHashBytes} (default 32)
   -a, --algorithm <name>      argon2id, argon2i or argon2d (default argon2id)
       --argon2-version <n>    19 or 16 (default 19)
-      --salt <base64>         a fixed salt of 8 to 48 bytes (default: 16 random bytes)
+      --salt <base64>         a fixed salt of ${LIMITS.minSaltBytes} to ${LIMITS.maxSaltBytes} bytes (default: 16 random bytes)
       --secret-file <path>    the secret (pepper) from this file, one trailing newline dropped
       --secret-env <name>     the secret from the environment variable of this name
   -h, --help                  this help
@@ -71,9 +72,11 @@ verify could never accept.
 
 Whether the stored PHC string is weaker than the policy in any respect (another algorithm, an
 older version, less memory, fewer passes, a shorter hash or salt; other lanes when the policy
-names them). Exit status 0 when a rehash is advised, with one line per reason and then the
-options to hash again with as JSON (never lower than the stored hash); 1 when not; 2 on an
-error. The policy defaults to what hash uses by default.
+names them), or with --any-difference differs from it in any. Exit status 0 when a rehash is
+advised: the options to hash again with as JSON on standard output (never lower than the
+stored hash, unless --any-difference; a "salt" in Base64 where hash's own 16 random bytes
+would not do), one line per reason on standard error; 1 when not; 2 on an error. The policy
+defaults to what hash uses by default.
 
       --profile <name>        rfc9106High, rfc9106Low or default (lanes compared too)
   -m, --memory-cost <KiB>     at least this much memory (default 19456)
@@ -82,19 +85,23 @@ error. The policy defaults to what hash uses by default.
   -l, --output-len <bytes>    a hash at least this long (default 32)
   -a, --algorithm <name>      argon2id, argon2i or argon2d (default argon2id)
       --argon2-version <n>    at least this version, 19 or 16 (default 19)
-      --salt-length <bytes>   a salt at least this long (default 16)
+      --salt-length <bytes>   a salt at least this long, at most ${LIMITS.maxSaltBytes} (default 16)
+      --any-difference        advise a rehash on any difference, stronger fields too
+      --json                  one JSON object on standard output: {"reasons", "options"}
   -h, --help                  this help
 `,
   calibrate: `Usage: argonite calibrate [options]
 
 Measures this machine and prints, as JSON, options that hash in about the target time.
 Memory grows first, up to the maximum or to the largest memory cost that runs here (a memory
-limit); then passes are added. Each step times several
-hashes and goes by their median; its progress line on stderr shows the median and the
-fastest and slowest sample.
+limit); then passes are added. Nothing below hash's own default (19456 KiB, 2 passes) is
+proposed unless the minimums below are lowered. Each step times several hashes and goes by
+their median; its progress line on stderr shows the median and the fastest and slowest sample.
 
       --target-ms <ms>          time one hash should take (default 250)
       --max-memory-cost <KiB>   the most memory to use (default 65536, 64 MiB)
+      --min-memory-cost <KiB>   the least memory to propose (default 19456, or the maximum)
+      --min-time-cost <n>       the fewest passes to propose (default 2)
   -p, --parallelism <n>         lanes (default 1)
       --samples <n>             hashes timed per step (default 5)
   -h, --help                    this help
@@ -278,7 +285,8 @@ function settings(values) {
   return options;
 }
 
-const MEMORY_FAILURES = new Set(['memory cost is too large', 'invalid parameter value: value to long']);
+// Block memory that cannot be had, as hash, hashRaw and verify say it.
+const MEMORY_FAILURES = new Set(['memory cost is too large']);
 
 async function hashCommand(args) {
   const { values } = parse('hash', args, { ...SETTING_FLAGS, salt: { type: 'string' }, ...SECRET_FLAGS });
@@ -294,8 +302,7 @@ async function hashCommand(args) {
   try {
     phc = await hash(typed, options);
   } catch (error) {
-    // Block memory that cannot be had, which the PHC path reports as a parameter too long:
-    // the library's own message, after what asked for the memory.
+    // Block memory that cannot be had: the library's own message, after what asked for it.
     if (error.code === 'GenericFailure' && MEMORY_FAILURES.has(error.message)) {
       const what = values.profile !== undefined ? `profile ${values.profile} needs` : 'the options need';
       error.message = `${what} ${options.memoryCost ?? 19456} KiB of block memory in one piece, more than this ` +
@@ -343,21 +350,31 @@ function inspectCommand(args) {
 }
 
 function needsRehashCommand(args) {
-  const { values, positionals } = parse('needs-rehash', args, { ...SETTING_FLAGS, 'salt-length': { type: 'string' } }, 1);
+  const { values, positionals } = parse('needs-rehash', args, { ...SETTING_FLAGS, 'salt-length': { type: 'string' },
+    'any-difference': { type: 'boolean' }, json: { type: 'boolean' } }, 1);
   const policy = settings(values);
   const saltLength = whole(values, 'salt-length');
   if (saltLength !== undefined) policy.saltLength = saltLength;
+  if (values['any-difference']) policy.anyDifference = true;
   const { rehashReasons, rehashOptions } = require('../tools');
   const reasons = rehashReasons(positionals[0], policy);
-  if (reasons.length === 0) return 1;
-  process.stdout.write(`${reasons.join('\n')}\n${JSON.stringify(rehashOptions(positionals[0], policy))}\n`);
-  return 0;
+  // The salt as hash --salt takes it.
+  const options = reasons.length === 0 ? null : rehashOptions(positionals[0], policy);
+  if (options?.salt) options.salt = options.salt.toString('base64');
+  if (values.json) process.stdout.write(`${JSON.stringify({ reasons, options })}\n`);
+  else if (options) {
+    process.stderr.write(`${reasons.join('\n')}\n`);
+    process.stdout.write(`${JSON.stringify(options)}\n`);
+  }
+  return reasons.length === 0 ? 1 : 0;
 }
 
 async function calibrateCommand(args) {
   const { values } = parse('calibrate', args, {
     'target-ms': { type: 'string' },
     'max-memory-cost': { type: 'string' },
+    'min-memory-cost': { type: 'string' },
+    'min-time-cost': { type: 'string' },
     parallelism: { type: 'string', short: 'p' },
     samples: { type: 'string' },
   });
@@ -366,6 +383,8 @@ async function calibrateCommand(args) {
   const { options, ms, memoryRefused } = await calibrate({
     targetMs: whole(values, 'target-ms'),
     maxMemoryCost: whole(values, 'max-memory-cost'),
+    minMemoryCost: whole(values, 'min-memory-cost'),
+    minTimeCost: whole(values, 'min-time-cost'),
     parallelism: whole(values, 'parallelism'),
     samples: whole(values, 'samples'),
     onProgress: (step) => {
@@ -420,9 +439,11 @@ async function main(argv) {
     process.stdout.write(`${JSON.parse(fs.readFileSync(path.join(root, 'package.json'), 'utf8')).version}\n`);
     return 0;
   }
-  if (command === undefined || command === '--help' || command === '-h' || command === 'help') {
+  // Asked for, the help goes to standard output; without a command it is a usage error.
+  if (command === undefined) throw new UsageError(HELP.main);
+  if (command === '--help' || command === '-h' || command === 'help') {
     process.stdout.write(HELP.main);
-    return command === undefined ? EXIT_ERROR : 0;
+    return 0;
   }
   if (!Object.hasOwn(COMMANDS, command)) throw new UsageError(`unknown command "${command}"\n\n${HELP.main}`);
   return COMMANDS[command](args);

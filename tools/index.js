@@ -310,21 +310,26 @@ const tooLarge = (error) => error?.code === 'GenericFailure' && error.message ==
 /**
  * Measures this machine and returns { options, ms }: the options (memoryCost, timeCost,
  * parallelism, algorithm) of a hash that takes about targetMs, and the median time it took.
- * Memory grows first, up to maxMemoryCost; then passes are added. Each step times `samples`
+ * Memory grows first, up to maxMemoryCost; then passes are added. Nothing below minMemoryCost
+ * (default: hash's own 19456, or maxMemoryCost when that is lower) and minTimeCost (default:
+ * hash's own 2) is proposed, however short the target. Each step times `samples`
  * hashes and goes by their median, so that one lucky or unlucky run decides nothing; of the
  * steps measured, the one nearest the target is the answer. A memory cost the library refuses
  * as too large is halved until one runs (never below one that ran); the result then has
  * `memoryRefused`: the smallest memory cost refused and the largest that ran.
  */
-async function calibrate({ targetMs = 250, maxMemoryCost = 65536, parallelism = DEFAULTS.parallelism,
-  algorithm = DEFAULTS.algorithm, samples = 5, onProgress } = {}) {
+async function calibrate({ targetMs = 250, maxMemoryCost = 65536, minMemoryCost, minTimeCost = DEFAULTS.timeCost,
+  parallelism = DEFAULTS.parallelism, algorithm = DEFAULTS.algorithm, samples = 5, onProgress } = {}) {
   if (!(targetMs > 0)) throw fail('targetMs must be a positive number');
   const p = whole({ parallelism }, 'parallelism', undefined, 'options');
-  const minMemory = 8 * p;
   let maxMemory = whole({ maxMemoryCost }, 'maxMemoryCost', undefined, 'options');
   const runs = whole({ samples }, 'samples', undefined, 'options');
-  if (p < 1 || p > MAX_LANES || maxMemory < minMemory) throw fail('maxMemoryCost must be at least 8 × parallelism');
+  if (p < 1 || p > MAX_LANES || maxMemory < 8 * p) throw fail('maxMemoryCost must be at least 8 × parallelism');
   if (runs < 1) throw fail('samples must be at least 1');
+  const minMemory = whole({ minMemoryCost }, 'minMemoryCost', Math.max(8 * p, Math.min(DEFAULTS.memoryCost, maxMemory)), 'options');
+  if (minMemory < 8 * p || minMemory > maxMemory) throw fail('minMemoryCost must be from 8 × parallelism to maxMemoryCost');
+  const minTime = whole({ minTimeCost }, 'minTimeCost', undefined, 'options');
+  if (minTime < 1) throw fail('minTimeCost must be at least 1');
   const salt = Buffer.alloc(16, 0x5a);
   let refused = Infinity;
   let largestRan = 0;
@@ -358,8 +363,8 @@ async function calibrate({ targetMs = 250, maxMemoryCost = 65536, parallelism = 
   };
   const miss = (ms) => Math.abs(Math.log(ms / targetMs));
 
-  let m = roundMemory(4096);
-  let t = 1;
+  let m = roundMemory(Math.max(4096, minMemory));
+  let t = minTime;
   let ms = await measure(m, t);
   for (let half = roundMemory(m / 2); ms === null && half < m; half = roundMemory(m / 2)) {
     m = half;
@@ -371,9 +376,9 @@ async function calibrate({ targetMs = 250, maxMemoryCost = 65536, parallelism = 
     const ratio = targetMs / ms;
     let nextM = m;
     let nextT = t;
-    if (ratio > 1.1 && m < maxMemory && t === 1) nextM = roundMemory(m * Math.min(ratio, 16));
+    if (ratio > 1.1 && m < maxMemory && t === minTime) nextM = roundMemory(m * Math.min(ratio, 16));
     else if (ratio > 1.1) nextT = Math.max(t + 1, Math.round(t * ratio));
-    else if (ratio < 0.9 && t > 1) nextT = Math.max(1, Math.round(t * ratio));
+    else if (ratio < 0.9 && t > minTime) nextT = Math.max(minTime, Math.round(t * ratio));
     else if (ratio < 0.9) nextM = roundMemory(m * ratio);
     if (nextM === m && nextT === t) break;
     let next = await measure(nextM, nextT);

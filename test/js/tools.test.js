@@ -705,7 +705,7 @@ test('calibrate', async (t) => {
     const within = (value, around) => value > around / 1.5 && value < around * 1.5;
     const misses = [];
     for (let attempt = 0; attempt < 2; attempt++) {
-      const { options, ms } = await calibrate({ targetMs, maxMemoryCost: 65536 });
+      const { options, ms } = await calibrate({ targetMs, maxMemoryCost: 65536, minMemoryCost: 8, minTimeCost: 1 });
       const times = [];
       for (let i = 0; i < 9; i++) {
         const start = performance.now();
@@ -728,7 +728,8 @@ test('calibrate', async (t) => {
       await argonite.hashRaw('x', { memoryCost: 4096, timeCost: 1, parallelism: 2 });
       first = Math.min(first, performance.now() - start);
     }
-    const { options } = await calibrate({ targetMs: Math.max(15, 6 * first), maxMemoryCost: 1 << 20, parallelism: 2 });
+    const { options } = await calibrate({ targetMs: Math.max(15, 6 * first), maxMemoryCost: 1 << 20, parallelism: 2,
+      minMemoryCost: 16, minTimeCost: 1 });
     assert.equal(options.timeCost, 1);
     assert.equal(options.parallelism, 2);
     assert.ok(options.memoryCost > 4096 && options.memoryCost < 1 << 18, `memoryCost ${options.memoryCost}`);
@@ -753,7 +754,7 @@ test('calibrate', async (t) => {
     // Enough to want 16 times the first step's memory, and passes on top.
     const steps = [];
     const result = await calibrate({ targetMs: Math.max(60, 60 * first), maxMemoryCost: 1 << 21, samples: 3,
-      onProgress: (step) => steps.push(step) });
+      minMemoryCost: 8, minTimeCost: 1, onProgress: (step) => steps.push(step) });
     const label = JSON.stringify({ result, asked, steps: steps.map((step) => [step.memoryCost, step.timeCost, step.ms]) });
     assert.ok(result.memoryRefused, label);
     const ran = steps.map((step) => step.memoryCost);
@@ -773,5 +774,19 @@ test('calibrate', async (t) => {
 
   await t.test('refuses a memory cap below 8 × parallelism', async () => {
     await assert.rejects(calibrate({ maxMemoryCost: 15, parallelism: 2 }), { code: 'InvalidArg' });
+  });
+
+  await t.test('proposes nothing below hash\'s own default unless asked, however short the target', async () => {
+    // A target no hash meets: the floor is the answer.
+    const { options } = await calibrate({ targetMs: 0.001, samples: 1 });
+    assert.deepEqual([options.memoryCost, options.timeCost], [19456, 2]);
+    const lowered = await calibrate({ targetMs: 0.001, samples: 1, minMemoryCost: 64, minTimeCost: 1 });
+    assert.deepEqual([lowered.options.memoryCost, lowered.options.timeCost], [64, 1]);
+    // A cap below the default is asking for less memory, not for fewer passes.
+    const capped = await calibrate({ targetMs: 0.001, samples: 1, maxMemoryCost: 1024 });
+    assert.deepEqual([capped.options.memoryCost, capped.options.timeCost], [1024, 2]);
+    for (const bad of [{ minMemoryCost: 7 }, { minMemoryCost: 70000 }, { minTimeCost: 0 }, { minMemoryCost: -1 }]) {
+      await assert.rejects(calibrate({ targetMs: 1, ...bad }), { code: 'InvalidArg', message: /^(options\.)?min/ }, JSON.stringify(bad));
+    }
   });
 });
