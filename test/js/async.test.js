@@ -1,4 +1,6 @@
 'use strict';
+// The asynchronous forms: the same results and errors as their sync twins, argument errors
+// thrown at the call, many calls in flight, and aborts through the signal at every stage.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const argonite = require('../..');

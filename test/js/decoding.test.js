@@ -1,4 +1,6 @@
 'use strict';
+// How arguments are read: passwords and stored strings, the options object, unsigned 32-bit
+// fields, algorithm and version, secret and salt, and the stored string's UTF-8.
 const { describe, test } = require('node:test');
 const assert = require('node:assert/strict');
 const {

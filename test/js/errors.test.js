@@ -1,4 +1,5 @@
 'use strict';
+// Error objects: plain Errors with a status name as their code, and non-ASCII text in messages.
 const { describe, test } = require('node:test');
 const assert = require('node:assert/strict');
 const { argonite, FAST } = require('./helpers');

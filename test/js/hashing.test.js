@@ -1,4 +1,6 @@
 'use strict';
+// PHC hashing: the output, agreement with the reference tool, salt and output lengths, and the
+// configuration checks in their order.
 const { describe, test } = require('node:test');
 const assert = require('node:assert/strict');
 const {

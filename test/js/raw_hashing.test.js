@@ -1,4 +1,5 @@
 'use strict';
+// Raw hashing: the output, agreement with the reference tool, and the lengths it takes.
 const { describe, test } = require('node:test');
 const assert = require('node:assert/strict');
 const {

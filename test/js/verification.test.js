@@ -1,4 +1,6 @@
 'use strict';
+// verify and verifySync: matching, byte passwords both ways with npm argon2, what the stored
+// string decides, block memory that cannot be had, strings that do not parse, the options used.
 const { describe, test } = require('node:test');
 const assert = require('node:assert/strict');
 const { argonite, FAST, SALT, throwsError, loadPeer, skipWithoutCli, cliEncoded } = require('./helpers');

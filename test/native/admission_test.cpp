@@ -1,3 +1,5 @@
+// Admission under the memory limit: the budget's verdicts, one queue in order of arrival, untouched
+// memory of an admitted call counted as used, a withdrawn claim never decided.
 #include "blocks/admission.h"
 
 #include <gtest/gtest.h>

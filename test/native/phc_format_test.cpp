@@ -1,3 +1,4 @@
+// Writing a PHC string: five fields, absent ones left out, the longest hash fits.
 #include <gtest/gtest.h>
 
 #include <array>

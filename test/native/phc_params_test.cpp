@@ -1,3 +1,5 @@
+// PHC parameter text: writing decimal pairs (a failure leaves the string as it was), iterating them,
+// and reading canonical unsigned 32-bit decimals.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,5 @@
+// Parsing PHC strings: each failure's text, what a success keeps, views into the input, repeated
+// names in order.
 #include <gtest/gtest.h>
 
 #include <optional>
