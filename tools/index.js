@@ -402,10 +402,22 @@ async function calibrate({ targetMs = 250, maxMemoryCost = 65536, minMemoryCost,
   return result;
 }
 
+// The codes of argonite's errors: the names of the Node-API statuses.
+const CODES = new Set(['InvalidArg', 'ObjectExpected', 'StringExpected', 'NameExpected', 'FunctionExpected',
+  'NumberExpected', 'BooleanExpected', 'ArrayExpected', 'GenericFailure', 'Cancelled', 'EscapeCalledTwice',
+  'HandleScopeMismatch', 'CallbackScopeMismatch', 'QueueFull', 'Closing', 'BigintExpected', 'DateExpected',
+  'ArrayBufferExpected', 'DetachableArraybufferExpected', 'WouldDeadlock', 'NoExternalBuffersAllowed', 'Unknown']);
+
+/** Whether a caught value is an error of argonite's: an Error whose code is a status name. */
+function isArgoniteError(error) {
+  return error instanceof Error && CODES.has(error.code);
+}
+
 // Which build of the module this process loaded: 'native' (the addon) or 'wasm' (the
 // WebAssembly build, see lib/wasm.js).
 function backend() {
   return require('../lib/wasm').state.file === null ? 'native' : 'wasm';
 }
 
-module.exports = { profiles, inspect, needsRehash, rehashReasons, rehashOptions, checkLimits, verifyWithLimits, calibrate, backend };
+module.exports = { profiles, inspect, needsRehash, rehashReasons, rehashOptions, checkLimits, verifyWithLimits, calibrate,
+  backend, isArgoniteError, phcLimits: LIMITS };

@@ -504,7 +504,7 @@ test('inspect refuses exactly the strings verify can never accept', () => {
     try {
       outcome = verifySync(hashed, 'pw') ? 'match' : 'false';
     } catch (error) {
-      if (error.code === 'GenericFailure' && /^memory cost is too large$|value to long$/.test(error.message)) outcome = 'memory';
+      if (error.code === 'GenericFailure' && error.message === 'memory cost is too large') outcome = 'memory';
       else if (error.code === 'InvalidArg') outcome = 'parse';
       else throw error;
     }
@@ -789,4 +789,42 @@ test('calibrate', async (t) => {
       await assert.rejects(calibrate({ targetMs: 1, ...bad }), { code: 'InvalidArg', message: /^(options\.)?min/ }, JSON.stringify(bad));
     }
   });
+});
+
+test('isArgoniteError tells argonite\'s errors from everything else a catch gets', async () => {
+  const { isArgoniteError } = tools;
+  const caught = async (fn) => {
+    try {
+      await fn();
+    } catch (error) {
+      return error;
+    }
+    throw new Error('nothing thrown');
+  };
+  const ours = [
+    await caught(() => hashSync('pw', { timeCost: 0 })),
+    await caught(() => hashSync('pw', { memoryCost: 'many' })),
+    await caught(() => argonite.verify('', 'pw')),
+    await caught(() => argonite.hash('pw', FAST, AbortSignal.abort())),
+    await caught(() => inspect('$argon2id$nope')),
+  ];
+  for (const error of ours) assert.equal(isArgoniteError(error), true, `${error.code}: ${error.message}`);
+  const others = [new Error('plain'), Object.assign(new Error('node'), { code: 'ENOENT' }),
+    { code: 'InvalidArg', message: 'not an Error' }, Object.assign(new TypeError('t'), { code: 'ERR_INVALID_ARG_TYPE' }),
+    null, undefined, 'InvalidArg', 0];
+  for (const value of others) assert.equal(isArgoniteError(value), false, String(value?.code ?? value));
+});
+
+test('phcLimits are the bounds the native parser holds', () => {
+  const { phcLimits } = tools;
+  assert.ok(Object.isFrozen(phcLimits));
+  assert.ok(phcLimits.maxSaltBytes >= 1024 && phcLimits.maxHashBytes >= 1024 && phcLimits.maxDataBytes >= 1024);
+  // At each bound and one past it: hash, verify and inspect agree.
+  const { maxSaltBytes: salt, maxHashBytes: tag, maxDataBytes: data } = phcLimits;
+  const at = hashSync('pw', { ...FAST, salt: Buffer.alloc(salt, 1), outputLen: tag, associatedData: Buffer.alloc(data, 2) });
+  assert.equal(verifySync(at, 'pw'), true);
+  assert.deepEqual([inspect(at).saltLength, inspect(at).hashLength], [salt, tag]);
+  assert.throws(() => hashSync('pw', { ...FAST, salt: Buffer.alloc(salt + 1) }), { code: 'InvalidArg' });
+  assert.throws(() => hashSync('pw', { ...FAST, outputLen: tag + 1 }), { code: 'GenericFailure' });
+  assert.throws(() => hashSync('pw', { ...FAST, associatedData: Buffer.alloc(data + 1) }), { code: 'InvalidArg' });
 });
