@@ -72,7 +72,7 @@ test('prebuilt binary', {
   const packed = files.map((f) => f.path);
 
   await t.test('the tarball holds the entries, types, tools, command line and prebuild', () => {
-    for (const file of ['index.js', 'index.mjs', 'index.d.ts', 'lib/binding.js', 'tools/index.js',
+    for (const file of ['index.js', 'index.mjs', 'index.d.ts', 'lib/api.d.ts', 'lib/browser.d.mts', 'lib/binding.js', 'tools/index.js',
       'tools/index.mjs', 'tools/index.d.ts', 'bin/argonite.js', 'scripts/install.js', 'scripts/build.js',
       `prebuilds/${target}/argonite.node`, `prebuilds/${target}/mimalloc.LICENSE`]) {
       assert.ok(packed.includes(file), `${file} is not packed`);
