@@ -26,7 +26,7 @@ Commands:
   --help        this help
 
 The password is read from the terminal without echo, or from standard input when that is
-not a terminal (one trailing newline is dropped); an empty password is refused. A secret
+not a terminal (at most 1 MiB; one trailing newline is dropped); an empty password is refused. A secret
 (pepper) never goes on the command line, where other users see it in the process list:
 hash and verify read it from a file (--secret-file) or from an environment variable they
 are given the name of (--secret-env). Run "argonite <command> --help" for more.
@@ -133,6 +133,9 @@ function parse(command, args, options, positionals = 0) {
   return parsed;
 }
 
+// The most a password from standard input or a secret file may hold.
+const MAX_INPUT_BYTES = 1 << 20;
+
 function whole(values, name) {
   const value = values[name];
   if (value === undefined) return undefined;
@@ -142,12 +145,23 @@ function whole(values, name) {
   return Number(value);
 }
 
+// At most MAX_INPUT_BYTES, as a secret file: a stream that never ends (cat /dev/zero) is not
+// read into memory until the process is killed.
 function readStdin() {
   const chunks = [];
+  let length = 0;
   return new Promise((resolve, reject) => {
-    process.stdin.on('data', (chunk) => chunks.push(chunk));
+    process.stdin.on('data', (chunk) => {
+      chunks.push(chunk);
+      length += chunk.length;
+      if (length <= MAX_INPUT_BYTES) return;
+      process.stdin.destroy();
+      for (const read of chunks) read.fill(0);
+      reject(new Error('the password on standard input is longer than 1 MiB'));
+    });
     process.stdin.on('end', () => {
       let bytes = Buffer.concat(chunks);
+      for (const read of chunks) read.fill(0);
       if (bytes.at(-1) === 0x0a) bytes = bytes.subarray(0, bytes.at(-2) === 0x0d ? -2 : -1);
       if (bytes.length === 0) reject(new Error('no password given'));
       else resolve(bytes);
@@ -197,12 +211,11 @@ async function password({ confirm }) {
 }
 
 const SECRET_FLAGS = { 'secret-file': { type: 'string' }, 'secret-env': { type: 'string' } };
-const MAX_SECRET_BYTES = 1 << 20;
 
-// At most MAX_SECRET_BYTES + 1 bytes of the file: enough to tell that it is too long, and a
+// At most MAX_INPUT_BYTES + 1 bytes of the file: enough to tell that it is too long, and a
 // device that never ends (/dev/zero) is not read to the end.
 function readBounded(file) {
-  const buffer = Buffer.alloc(MAX_SECRET_BYTES + 1);
+  const buffer = Buffer.alloc(MAX_INPUT_BYTES + 1);
   let length = 0;
   const fd = fs.openSync(file, 'r');
   try {
@@ -230,7 +243,7 @@ function secret(values) {
     } catch (error) {
       throw new Error(`cannot read --secret-file ${file}: ${error.code ?? error.message}`);
     }
-    if (bytes.length > MAX_SECRET_BYTES) {
+    if (bytes.length > MAX_INPUT_BYTES) {
       bytes.fill(0);
       throw new Error(`--secret-file ${file} is longer than 1 MiB`);
     }

@@ -195,7 +195,9 @@ BudgetVerdict judgeBlockMemory(std::uint64_t bytes, const MemoryLimit& limit, st
   // taken all the same, so it is not free; idle pooled areas are, once given back.
   const std::uint64_t free = less(addCapped(limit.room, pooled), untouched);
   if (need <= less(free, pooled)) return BudgetVerdict::Admit;
-  if (need <= free && pooled > 0) return BudgetVerdict::ReleasePool;
+  // Idle areas go back before any call waits or is refused: where free memory must be one gap
+  // (the WebAssembly build), an idle area between two gaps gives back more than its own size.
+  if (pooled > 0) return BudgetVerdict::ReleasePool;
   return reserved == 0 ? BudgetVerdict::TooLarge : BudgetVerdict::Wait;
 }
 

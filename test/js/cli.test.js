@@ -78,6 +78,50 @@ test('a password split across reads of a pipe', async () => {
   assert.equal(status, 0);
 });
 
+// A password from a pipe is bounded as a secret file is: what never ends is not read to the end.
+// The writer stops at 32 MiB, so a CLI without the bound hashes that and says "no match".
+test('a password from standard input: at most 1 MiB', async (t) => {
+  const MiB = 1 << 20;
+  const long = Buffer.alloc(MiB, 0x61);
+  const feed = (command, args, source) => new Promise((resolve) => {
+    const child = spawn(process.execPath, [bin, command, ...args], { stdio: ['pipe', 'pipe', 'pipe'] });
+    let stdout = '';
+    let stderr = '';
+    child.stdout.on('data', (chunk) => { stdout += chunk; });
+    child.stderr.on('data', (chunk) => { stderr += chunk; });
+    child.stdin.on('error', () => {});  // EPIPE once the CLI stops reading
+    child.on('close', (status) => resolve({ status, stdout, stderr }));
+    if (Buffer.isBuffer(source)) {
+      child.stdin.end(source);
+      return;
+    }
+    let written = 0;
+    const more = () => {
+      while (written < 32 * MiB && !child.stdin.destroyed) {
+        written += 64 * 1024;
+        if (!child.stdin.write(Buffer.alloc(64 * 1024))) return child.stdin.once('drain', more);
+      }
+      return child.stdin.end();
+    };
+    more();
+  });
+  const phc = argonite.hashSync(long, FAST);
+  const cases = [
+    ['verify, 1 MiB', 'verify', [phc], long, 0],
+    ['verify, 1 MiB and a trailing newline', 'verify', [phc], Buffer.concat([long, Buffer.from('\n')]), 2],
+    ['verify, 1 MiB and one byte', 'verify', [phc], Buffer.concat([long, Buffer.from('a')]), 2],
+    ['verify, a stream that does not end', 'verify', [phc], 'endless', 2],
+    ['hash, a stream that does not end', 'hash', FAST_FLAGS, 'endless', 2],
+  ];
+  for (const [name, command, args, source, status] of cases) {
+    await t.test(name, async () => {
+      const run = await feed(command, args, source);
+      assert.equal(run.status, status, run.stderr);
+      if (status === 2) assert.match(run.stderr, /^argonite: the password on standard input is longer than 1 MiB\n$/);
+    });
+  }
+});
+
 test('a secret from a file or a variable, never from the command line', async (t) => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'argonite-cli-'));
   t.after(() => fs.rmSync(dir, { recursive: true, force: true }));

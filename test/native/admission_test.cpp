@@ -35,7 +35,11 @@ TEST(BlockBudget, Verdicts) {
       {"no room, nothing running to wait for", 700, 600, 0, 0, 0, BudgetVerdict::TooLarge},
       {"fits once the idle pool gives its memory back", 500, 500, 200, 0, 0,
        BudgetVerdict::ReleasePool},
-      {"the pool is not enough either", 700, 500, 100, 0, 0, BudgetVerdict::TooLarge},
+      // The room after it may be more than room plus pool: an idle area between two free gaps
+      // joins them (the WebAssembly build's one memory).
+      {"idle areas go back before a refusal", 700, 500, 100, 0, 0, BudgetVerdict::ReleasePool},
+      {"idle areas go back before a wait", 700, 500, 100, 400, 400, BudgetVerdict::ReleasePool},
+      {"nothing pooled, nothing running", 700, 500, 0, 0, 0, BudgetVerdict::TooLarge},
   };
   for (const auto& c : cases) {
     const MemoryLimit limit{1024 * kMiB, c.room * kMiB};
