@@ -300,6 +300,19 @@ function settings(values) {
 
 // Block memory that cannot be had, as hash, hashRaw and verify say it.
 const MEMORY_FAILURES = new Set(['memory cost is too large']);
+// Memory that other calls of this process hold right now comes back: the call is tried again.
+const MEMORY_BUSY = 'memory is busy, try again later';
+
+async function retryWhileBusy(run, attempts = 50, waitMs = 100) {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return await run();
+    } catch (error) {
+      if (error.code !== 'GenericFailure' || error.message !== MEMORY_BUSY || attempt >= attempts) throw error;
+      await new Promise((resolve) => setTimeout(resolve, waitMs));
+    }
+  }
+}
 
 async function hashCommand(args) {
   const { values } = parse('hash', args, { ...SETTING_FLAGS, salt: { type: 'string' }, ...SECRET_FLAGS });
@@ -313,7 +326,7 @@ async function hashCommand(args) {
   const typed = await password({ confirm: true });
   let phc;
   try {
-    phc = await hash(typed, options);
+    phc = await retryWhileBusy(() => hash(typed, options));
   } catch (error) {
     // Block memory that cannot be had: the library's own message, after what asked for it.
     if (error.code === 'GenericFailure' && MEMORY_FAILURES.has(error.message)) {
@@ -344,7 +357,7 @@ async function verifyCommand(args) {
   const typed = await password({ confirm: false });
   let match;
   try {
-    match = await verifyWithLimits(positionals[0], typed, limits, options);
+    match = await retryWhileBusy(() => verifyWithLimits(positionals[0], typed, limits, options));
   } catch (error) {
     if (error.limit) {
       const flag = error.limit.replace(/[A-Z]/g, (c) => `-${c.toLowerCase()}`);

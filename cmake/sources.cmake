@@ -45,8 +45,6 @@ endif()
 # instruction set's flags so that nothing else of the engine gets instructions the CPU may lack;
 # the dispatcher checks the CPU before calling one. -DARGONITE_KERNEL_<NAME>=OFF leaves one out;
 # a kernel left in whose file is missing is an error.
-# Every kernel of every target, so that no glob compiles one as a plain file.
-set(ARGONITE_ALL_KERNELS ssse3 avx2 avx512 neon neon64 simd128)
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i[3-6]86)$")
   set(ARGONITE_KERNELS ssse3 avx2 avx512)
   set(ARGONITE_KERNEL_FLAGS_ssse3 -mssse3)
@@ -98,8 +96,14 @@ function(argonite_folder_sources var)
     list(APPEND globs ${ARGONITE_SOURCE_DIR}/src/${folder}/*.cpp)
   endforeach()
   file(GLOB sources CONFIGURE_DEPENDS ${globs})
-  list(JOIN ARGONITE_ALL_KERNELS "|" kernels)
-  list(FILTER sources EXCLUDE REGEX "/src/argon2/fill_block_(${kernels})\\.cpp$")
+  # Every fill_block_<kernel>.cpp but the portable one, of any target, so that no glob
+  # compiles a kernel as a plain file.
+  set(portable ${ARGONITE_SOURCE_DIR}/src/argon2/fill_block_portable.cpp)
+  list(FIND sources ${portable} has_portable)
+  list(FILTER sources EXCLUDE REGEX "/src/argon2/fill_block_[a-z0-9]+\\.cpp$")
+  if(has_portable GREATER -1)
+    list(APPEND sources ${portable})
+  endif()
   set(system ${ARGONITE_SOURCE_DIR}/src/base/system_${ARGONITE_SYSTEM}.cpp)
   list(FIND sources ${system} has_system)
   list(FILTER sources EXCLUDE REGEX "/src/base/system_[a-z0-9]+\\.cpp$")

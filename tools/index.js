@@ -306,6 +306,10 @@ async function verifyWithLimits(hashed, password, limits, options, signal) {
 // The library's refusal of block memory it cannot have (a memory limit, a 32-bit or
 // WebAssembly address space); the limit itself is read there and nowhere else.
 const tooLarge = (error) => error?.code === 'GenericFailure' && error.message === 'memory cost is too large';
+// Memory that other calls hold right now: it comes back, so the same call is tried again.
+const busy = (error) => error?.code === 'GenericFailure' && error.message === 'memory is busy, try again later';
+const BUSY_RETRIES = 50;
+const BUSY_WAIT_MS = 100;
 
 /**
  * Measures this machine and returns { options, ms }: the options (memoryCost, timeCost,
@@ -316,7 +320,8 @@ const tooLarge = (error) => error?.code === 'GenericFailure' && error.message ==
  * hashes and goes by their median, so that one lucky or unlucky run decides nothing; of the
  * steps measured, the one nearest the target is the answer. A memory cost the library refuses
  * as too large is halved until one runs (never below one that ran); the result then has
- * `memoryRefused`: the smallest memory cost refused and the largest that ran.
+ * `memoryRefused`: the smallest memory cost refused and the largest that ran. Memory refused as
+ * busy (held by other calls now) is waited for and the hash tried again, untimed.
  */
 async function calibrate({ targetMs = 250, maxMemoryCost = 65536, minMemoryCost, minTimeCost = DEFAULTS.timeCost,
   parallelism = DEFAULTS.parallelism, algorithm = DEFAULTS.algorithm, samples = 5, onProgress } = {}) {
@@ -339,9 +344,18 @@ async function calibrate({ targetMs = 250, maxMemoryCost = 65536, minMemoryCost,
     const options = { memoryCost, timeCost, parallelism: p, algorithm, salt };
     const times = [];
     for (let run = 0; run < runs; run++) {
-      const start = performance.now();
+      let start = performance.now();
       try {
-        await argonite.hashRaw('calibration', options);
+        for (let attempt = 1; ; attempt++) {
+          try {
+            await argonite.hashRaw('calibration', options);
+            break;
+          } catch (error) {
+            if (!busy(error) || attempt >= BUSY_RETRIES) throw error;
+            await new Promise((resolve) => setTimeout(resolve, BUSY_WAIT_MS));
+            start = performance.now();
+          }
+        }
       } catch (error) {
         if (!tooLarge(error) || memoryCost <= largestRan) throw error;
         refused = Math.min(refused, memoryCost);

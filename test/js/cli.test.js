@@ -365,6 +365,17 @@ test('calibrate proposes nothing below hash\'s default unless asked', () => {
   assert.ok(memoryCost >= 64 && memoryCost < 19456 && timeCost === 1, lowered.stdout);
 });
 
+test('hash and verify try a call refused as busy again', () => {
+  const preload = path.join(__dirname, 'fixtures', 'busy_twice.cjs');
+  const run = (args, input) => spawnSync(process.execPath, ['--require', preload, bin, ...args],
+    { input, encoding: 'utf8' });
+  const hashed = run(['hash', ...FAST_FLAGS], 'pw');
+  assert.equal(hashed.status, 0, hashed.stderr);
+  assert.equal(argonite.verifySync(hashed.stdout.trim(), 'pw'), true);
+  const verified = run(['verify', hashed.stdout.trim()], 'pw');
+  assert.equal(verified.status, 0, verified.stderr);
+});
+
 test('calibrate steps back from a memory cost that is too large here, and says so', () => {
   // The library refuses block memory above 20000 KiB, as it does above a memory limit.
   const fixture = path.join(__dirname, 'fixtures', 'refuse_memory.js');

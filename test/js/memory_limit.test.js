@@ -51,7 +51,7 @@ inCgroup('a call larger than the limit fails as too large, verify included', (cg
   });
 });
 
-inCgroup('async calls that fit alone but not together wait their turn; a sync one is refused', (cgroup) => {
+inCgroup('async calls that fit alone but not together wait their turn; a sync one is refused as busy', (cgroup) => {
   const memoryCost = 192 * 1024;  // 192 MiB each, nine of them: only a few fit at once
   const count = 8;
   // The admitted calls are held until the sync call has been made (a hook of the test build):
@@ -67,7 +67,7 @@ inCgroup('async calls that fit alone but not together wait their turn; a sync on
   }
   const expected = Array.from({ length: count }, (_, i) => argonite.hashRawSync(`pw ${i}`,
     { memoryCost, timeCost: 1, salt: Buffer.from('concurrent-salt!'), outputLen: 16 + i }).toString('hex'));
-  assert.deepEqual(outputs, [...expected, 'memory cost is too large']);
+  assert.deepEqual(outputs, [...expected, 'memory is busy, try again later']);
 }, { needsHooks: true });
 
 inCgroup('calls aborted while queued give their claims back: a call of 300 MiB runs after five of 80 MiB', (cgroup) => {

@@ -764,6 +764,25 @@ test('calibrate', async (t) => {
     assert.ok(result.options.memoryCost <= result.memoryRefused.largestRan, label);
   });
 
+  await t.test('memory refused as busy is waited for, never stepped back from', async (t2) => {
+    const real = argonite.hashRaw;
+    const busy = Object.assign(new Error('memory is busy, try again later'), { code: 'GenericFailure' });
+    let refusals = 0;
+    // Every third call finds the memory busy at first.
+    let calls = 0;
+    t2.mock.method(argonite, 'hashRaw', async (...args) => {
+      if (calls++ % 3 === 0) {
+        refusals++;
+        throw busy;
+      }
+      return real(...args);
+    });
+    const result = await calibrate({ targetMs: 10, maxMemoryCost: 1024, samples: 1 });
+    assert.ok(refusals > 0);
+    assert.equal(result.memoryRefused, undefined);
+    assert.equal(result.options.memoryCost, 1024);
+  });
+
   await t.test('memory refused even at the smallest cost: the library\'s error', async (t2) => {
     const refusal = Object.assign(new Error('memory cost is too large'), { code: 'GenericFailure' });
     t2.mock.method(argonite, 'hashRaw', async () => {
