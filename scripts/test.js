@@ -19,6 +19,7 @@ const SLOW_JS = new Set([
   'memory_waits.test.js', // calls waiting under cgroup and address-space limits, 300 MiB outputs
   'package.test.js', // npm pack, installs of the tarball
   'readme.test.js', // every snippet of the docs in a project of its own
+  'wasm_limits.test.js', // a 1820 MiB call in the WebAssembly build, children under ulimit -v
 ]);
 const jsSuites = () => fs.readdirSync(path.join(root, 'test', 'js'))
   .filter((name) => name.endsWith('.test.js') && !(quick && SLOW_JS.has(name)))

@@ -9,5 +9,6 @@ const tools = inPackage(url, '..') ? require('./index.js')
   : fromInstalled(url, () => require('argonite/tools'),
     () => require.resolve('argonite/package.json'));
 
-export const { profiles, inspect, needsRehash, rehashReasons, rehashOptions, checkLimits, verifyWithLimits, calibrate, backend } = tools;
+export const { profiles, inspect, needsRehash, rehashReasons, rehashOptions, checkLimits, verifyWithLimits, calibrate,
+  backend, isArgoniteError, phcLimits } = tools;
 export default tools;
