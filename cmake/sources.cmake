@@ -16,6 +16,18 @@ set(ARGONITE_CORE_FOLDERS base blocks argon2 phc hashing)
 # Everything that includes Node-API.
 set(ARGONITE_BINDING_FOLDERS binding)
 
+# The lengths a PHC string may hold (src/phc/phc_limits.h), from the one file the JavaScript side
+# reads too: each number becomes ARGONITE_PHC_<NAME> for every build.
+file(READ ${ARGONITE_SOURCE_DIR}/src/phc/limits.json _phc_limits)
+foreach(_name maxSaltBytes minHashBytes maxHashBytes maxDataBytes)
+  if(NOT _phc_limits MATCHES "\"${_name}\": *([0-9]+)")
+    message(FATAL_ERROR "src/phc/limits.json has no ${_name}")
+  endif()
+  string(TOUPPER ${_name} _upper)
+  add_compile_definitions(ARGONITE_PHC_${_upper}=${CMAKE_MATCH_1})
+endforeach()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ARGONITE_SOURCE_DIR}/src/phc/limits.json)
+
 # The operating system's side (src/base/system.h): one system_<os>.cpp per target system.
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   set(ARGONITE_SYSTEM linux)

@@ -40,13 +40,12 @@ const lastJson = (run) => {
 };
 
 const tooLarge = { code: 'GenericFailure', message: 'memory cost is too large', plain: true };
-const phcTooLong = { code: 'GenericFailure', message: 'invalid parameter value: value to long', plain: true };
 
 inCgroup('a call larger than the limit fails as too large, verify included', (cgroup) => {
   // 1 GiB of blocks, in every form; then small calls still work.
   assert.deepEqual(lastJson(runIn(cgroup, 'exhaustion.js', [String(1024 * 1024), 'no-output'])), {
     hashRawSyncMemory: tooLarge, hashRawMemory: tooLarge,
-    hashSyncMemory: phcTooLong, hashMemory: phcTooLong,
+    hashSyncMemory: tooLarge, hashMemory: tooLarge,
     verifySyncMemory: tooLarge, verifyMemory: tooLarge,
     after: [true, true, 64],
   });
