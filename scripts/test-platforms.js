@@ -388,8 +388,10 @@ const fast = [
 const emulated = [
   prebuildAll,
   nativeCross('win64'), nativeCross('win32'), nativeCross('ppc64le'), nativeCross('s390x'),
-  jsPart('node20-arm64', CORE, 'stage'), jsPart('node22-arm64', CORE, 'stage'), jsPart('node20-arm', CORE, 'stage'),
-  jsPart('node22-win', CORE, 'stage'), jsPart('node22-win-x86', CORE, 'stage'),
+  // The 32-bit processes also meet the sizes beyond one object (address_space).
+  jsPart('node20-arm64', CORE, 'stage'), jsPart('node22-arm64', CORE, 'stage'),
+  jsPart('node20-arm', [...CORE, 'address_space.test.js'], 'stage'),
+  jsPart('node22-win', CORE, 'stage'), jsPart('node22-win-x86', [...CORE, 'address_space.test.js'], 'stage'),
   // POWER and IBM Z: also what the WebAssembly build does there (no Wasm SIMD; big-endian).
   ...['node18-ppc64', 'node20-ppc64', 'node18-s390x', 'node20-s390x'].map((name) => jsPart(name, [...CORE, 'wasm_hosts.test.js'], 'stage')),
   packedPart('packed-emulated', ['node20-arm64', 'node22-arm64', 'node20-arm', 'node22-win', 'node22-win:renamed',

@@ -1,7 +1,8 @@
 'use strict';
 // In a 32-bit process, block memory or an output too large to be one object is an Error
 // (thrown or rejected), nothing is computed and the process goes on. 64-bit processes skip:
-// there these sizes are merely large. Only a 32-bit Node runs it (none of the suites here does).
+// there these sizes are merely large. Node for armv7 and for x86 Windows run it in
+// npm run test:platforms.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { argonite, FAST, SALT, b64, throwsError } = require('./helpers');
