@@ -19,7 +19,7 @@ test('sizes beyond one object in a 32-bit process', { skip }, async (t) => {
     ['a raw output of 2^32 - 1 bytes', () => argonite.hashRawSync('pw', { ...FAST, salt: SALT, outputLen: 2 ** 32 - 1 }),
       'output is too long'],
     ['2,097,152 blocks, raw', () => argonite.hashRawSync('pw', HUGE_MEMORY), 'memory cost is too large'],
-    ['2,097,152 blocks, PHC', () => argonite.hashSync('pw', HUGE_MEMORY), 'invalid parameter value: value to long'],
+    ['2,097,152 blocks, PHC', () => argonite.hashSync('pw', HUGE_MEMORY), 'memory cost is too large'],
     ['2,097,152 blocks, verify', () => argonite.verifySync(HUGE_STORED, 'pw'), 'memory cost is too large'],
   ];
   for (const [name, call, message] of cases) {
