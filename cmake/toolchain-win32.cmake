@@ -1,20 +1,6 @@
-# Cross build for 32-bit Windows (x86) with Debian's g++-mingw-w64-i686-posix, as the x64 build
-# (cmake/toolchain-win64.cmake): posix threads, static runtime. Run the results with wine.
-set(CMAKE_SYSTEM_NAME Windows)
+# Cross build for 32-bit Windows (x86) with Debian's g++-mingw-w64-i686-posix. Run the results
+# with wine32's loader.
 set(CMAKE_SYSTEM_PROCESSOR i686)
-
 set(ARGONITE_CROSS_TRIPLE i686-w64-mingw32)
-set(CMAKE_C_COMPILER ${ARGONITE_CROSS_TRIPLE}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${ARGONITE_CROSS_TRIPLE}-g++-posix)
-set(CMAKE_RC_COMPILER ${ARGONITE_CROSS_TRIPLE}-windres)
-set(CMAKE_DLLTOOL ${ARGONITE_CROSS_TRIPLE}-dlltool)
-
-set(CMAKE_FIND_ROOT_PATH /usr/${ARGONITE_CROSS_TRIPLE})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
-
-set(CMAKE_CROSSCOMPILING_EMULATOR /usr/lib/wine/wine)
-
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+set(ARGONITE_CROSS_WINE /usr/lib/wine/wine)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64-cross.cmake)
