@@ -82,26 +82,27 @@ function instantiate(file) {
 const SIMD_PROBE = Uint8Array.from([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0,
   10, 22, 1, 20, 0, 253, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 11]);
 
-// Why the module cannot run in this process, or null. Said before compiling, not left to the
-// compiler's own words. V8 on POWER has no Wasm SIMD, which every file of the module is built
-// for. On a big-endian host (IBM Z) emnapi, the module's Node-API layer, reads and writes
-// parts of the shared memory in the host's byte order: a thread-safe function's count, state
-// and queue then disagree with the module, calls waiting for memory are never admitted and the
-// process does not exit.
-function unsupportedHere() {
-  if (!WebAssembly.validate(SIMD_PROBE)) {
-    return 'this JavaScript engine has no WebAssembly SIMD (V8 on POWER has none), which the WebAssembly build needs';
-  }
+// The file to run in this process, or why none can run, said before compiling rather than left
+// to the compiler's own words. An engine without Wasm SIMD (V8 on POWER) takes the build without
+// it from the same folder. On a big-endian host (IBM Z) emnapi, the module's Node-API layer,
+// reads and writes parts of the shared memory in the host's byte order: a thread-safe
+// function's count, state and queue then disagree with the module, calls waiting for memory
+// are never admitted and the process does not exit.
+function fileHere(file) {
   if (new Uint8Array(new Uint16Array([1]).buffer)[0] === 0) {
-    return `the WebAssembly build does not run on a big-endian host (${process.arch})`;
+    return { why: `the WebAssembly build does not run on a big-endian host (${process.arch})` };
   }
-  return null;
+  if (WebAssembly.validate(SIMD_PROBE)) return { file };
+  const portable = path.join(path.dirname(file), 'argonite-nosimd.wasm');
+  if (fs.existsSync(portable)) return { file: portable };
+  return { why: `this JavaScript engine has no WebAssembly SIMD (V8 on POWER has none), and ${portable}, ` +
+    'the build without it, is missing' };
 }
 
-// `file` is the .wasm file the resolver found (lib/binding.js); without it, the resolver's.
-function load(file) {
-  if (file === undefined) return require('./binding').loadWasm();
-  const why = unsupportedHere();
+// `found` is the .wasm file the resolver found (lib/binding.js); without it, the resolver's.
+function load(found) {
+  if (found === undefined) return require('./binding').loadWasm();
+  const { file, why } = fileHere(found);
   if (why) {
     const error = new Error(`argonite: ${why}`);
     error.code = 'MODULE_NOT_FOUND';

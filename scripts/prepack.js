@@ -96,7 +96,7 @@ for (const target of targets) {
   problems.push(`${target}: ${wrong}; run ${how}`);
 }
 // The WebAssembly build, the fallback where no binary loads, when this project makes one.
-const WASM_FILES = ['argonite.wasm', 'argonite-st.wasm'];
+const WASM_FILES = ['argonite.wasm', 'argonite-st.wasm', 'argonite-nosimd.wasm'];
 if (fs.existsSync(path.join(root, 'scripts', 'build-wasm.js')) && (!only || only.includes('wasm32'))) {
   for (const name of WASM_FILES) {
     const file = path.join('prebuilds', 'wasm32', name);
