@@ -27,7 +27,7 @@ PhcText formatPhc(const PhcHash& hash) noexcept {
     // Cannot fail: 64 bytes take 86 characters.
     PhcResult<std::size_t> length = b64Encode(hash.output->bytes(), encoded);
     text.append("$");
-    text.append({encoded, length.ok() ? length.value() : 0});
+    text.appendSecret({encoded, length.ok() ? length.value() : 0});
     wipe(encoded, sizeof encoded);
   }
   return text;
