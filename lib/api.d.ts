@@ -38,7 +38,7 @@ export interface Options {
   /** Number of passes over the memory. Default 2. At least 1. */
   timeCost?: number | undefined;
   /**
-   * Hash length in bytes. Default 32. `hash`: 10 to 64; `hashRaw`: at least 4.
+   * Hash length in bytes. Default 32. `hash`: 4 to 1024; `hashRaw`: at least 4.
    */
   outputLen?: number | undefined;
   /**
@@ -56,9 +56,15 @@ export interface Options {
    */
   secret?: Uint8Array | undefined;
   /**
-   * Salt. Default: 16 random bytes. `hash`: 8 to 48 bytes; `hashRaw`: at least 8 bytes.
+   * Salt. Default: 16 random bytes. `hash`: 8 to 1024 bytes; `hashRaw`: at least 8 bytes.
    */
   salt?: Uint8Array | undefined;
+  /**
+   * Associated data (X of RFC 9106), bound into the hash. `hash`: up to 1024 bytes, written
+   * into the PHC string as `data=`; `hashRaw`: up to 4294967295 bytes. `verify` reads it from
+   * the stored string and ignores this option. Default: none (the same as an empty one).
+   */
+  associatedData?: Uint8Array | undefined;
 }
 
 /** The signal of an async call: an AbortSignal, or any object with `aborted` and `onabort`. */
@@ -72,7 +78,8 @@ export interface SignalLike {
  * - `InvalidArg`: a wrong argument type, options that fail their checks, an unparsable stored
  *   hash ("Invalid hashed password: ..."), a stored hash of bytes that are not UTF-8.
  * - `NumberExpected`: a numeric option, `algorithm` or `version` that is not a number.
- * - `GenericFailure`: the computation refused its inputs (salt or output length).
+ * - `GenericFailure`: the computation refused its inputs (salt or output length), or block
+ *   memory cannot be had ("memory cost is too large").
  * - `Cancelled`: the call was aborted through its signal, or its signal was aborted before
  *   the call (message "AbortError").
  * - The others: a Node-API call failed (`Unknown` for a status this version does not know).

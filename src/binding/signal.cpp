@@ -1,7 +1,7 @@
 // AbortSignal support: the mark on the signal, its abort handler, and taking them off again.
 #include "binding/signal.h"
 
-#include "binding/call_queue.h"
+#include "binding/async_call.h"
 #include "binding/js_error.h"
 
 namespace argonite {
@@ -15,14 +15,10 @@ void finalizeMark(napi_env, void* data, void*) {
 }
 
 // The handler's own hold on its call's cell, freed with the handler function.
-using CallCell = SharedCell<PendingCall*>;
+using CallCell = SharedCell<AsyncCall*>;
 
 void finalizeHandler(napi_env, void* data, void*) {
   miDelete(static_cast<CallCell*>(data));
-}
-
-Error abortError() {
-  return makeError(Status::Cancelled, "AbortError");
 }
 
 // Whether the signal says it was aborted; a property that cannot be read says no.
@@ -45,16 +41,8 @@ napi_value onAbort(napi_env env, napi_callback_info info) {
   if (napi_get_cb_info(env, info, &argc, nullptr, nullptr, &data) != napi_ok || data == nullptr) {
     return nullptr;
   }
-  PendingCall* const found = **static_cast<CallCell*>(data);
-  if (found == nullptr || *found->status != TaskStatus::Pending) return nullptr;
-  // A call still waiting for memory leaves the queue; one already running goes on, and the
-  // complete step discards its result.
-  PendingCall& call = *found;
-  abortCall(env, call);
-  *call.status = TaskStatus::Aborted;
-  napi_reject_deferred(env, call.deferred, toJsError(env, abortError()));
-  untieSignal(env, call.signal);
-  finishAbortedCall(env, call);
+  // Empty once the call has settled.
+  if (AsyncCall* const call = **static_cast<CallCell*>(data)) abortCall(env, *call);
   return nullptr;
 }
 
@@ -121,7 +109,7 @@ Result<napi_value> rejectAsAborted(napi_env env) {
   napi_value promise = nullptr;
   napi_status status = napi_create_promise(env, &deferred, &promise);
   if (status != napi_ok) return napiError(status);
-  napi_reject_deferred(env, deferred, toJsError(env, abortError()));
+  napi_reject_deferred(env, deferred, toJsError(env, makeError(Status::Cancelled, "AbortError")));
   return promise;
 }
 

@@ -10,13 +10,13 @@
 
 namespace argonite {
 
-struct PendingCall;
+struct AsyncCall;
 
 // What ties one call to its signal. The handler installed on the signal finds the call through
 // `call`, whatever receiver it is called with (the abort event gives a Proxy's target, not the
 // Proxy); the call lets go of the signal when it settles (untieSignal).
 struct SignalTie {
-  SharedCell<PendingCall*> call;
+  SharedCell<AsyncCall*> call;
   napi_ref signal = nullptr;   // weak: nothing here keeps the signal alive
   napi_ref handler = nullptr;  // weak
 };

@@ -76,8 +76,8 @@ void popHeadLocked(Budget& b) {
   --b.waiting;
 }
 
-// Claims behind one that waits, whose owners cannot wait, are refused; they were never told
-// anything else, so no one is called back.
+// Claims behind one that waits, whose owners cannot wait, are turned away as busy; they were
+// never told anything else, so no one is called back.
 void refuseThoseThatCannotWait(Budget& b) {
   MemoryClaim* previous = b.head;
   while (MemoryClaim* claim = previous->next) {
@@ -88,7 +88,7 @@ void refuseThoseThatCannotWait(Budget& b) {
     previous->next = claim->next;
     if (b.tail == claim) b.tail = previous;
     claim->next = nullptr;
-    claim->state = State::Refused;
+    claim->state = State::Busy;
     --b.waiting;
   }
 }
@@ -152,7 +152,7 @@ void decide() {
         break;
       case BudgetVerdict::Wait:
         if (!b.head->mayWait) {
-          settle(State::Refused);
+          settle(State::Busy);
           break;
         }
         refuseThoseThatCannotWait(b);

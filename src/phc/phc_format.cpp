@@ -24,7 +24,7 @@ PhcText formatPhc(const PhcHash& hash) noexcept {
   }
   if (hash.output) {
     char encoded[b64EncodedLength(PhcOutput::kCapacity)];
-    // Cannot fail: 64 bytes take 86 characters.
+    // Cannot fail: the buffer holds the longest tag's text.
     PhcResult<std::size_t> length = b64Encode(hash.output->bytes(), encoded);
     text.append("$");
     text.appendSecret({encoded, length.ok() ? length.value() : 0});

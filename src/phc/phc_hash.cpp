@@ -12,7 +12,7 @@ bool PhcOutput::assign(std::span<const std::uint8_t> bytes) noexcept {
   if (bytes.size() > kCapacity) return false;
   // A fresh hash's tag: no copy left in vector registers (wipe.h).
   copySecret(bytes_.data(), bytes.data(), bytes.size());
-  size_ = static_cast<std::uint8_t>(bytes.size());
+  size_ = static_cast<std::uint16_t>(bytes.size());
   return true;
 }
 

@@ -36,7 +36,7 @@ test('each async form settles with exactly what its sync twin returns or throws'
     ['hash', [{ ...cheap, salt: Buffer.alloc(2) }]],
     ['hash', [{ ...cheap, salt: Buffer.alloc(5), outputLen: 5 }]],
     ['hash', [{ ...cheap, salt: Buffer.alloc(60), memoryCost: 0 }]],
-    ['hash', [{ ...cheap, outputLen: 65 }]],
+    ['hash', [{ ...cheap, outputLen: 1025 }]],
     ['hashRaw', [{ ...cheap, salt, outputLen: 100 }]],
     ['hashRaw', [{ ...cheap, salt: Buffer.alloc(7) }]],
     ['hashRaw', [{ ...cheap, outputLen: 3 }]],
@@ -256,7 +256,7 @@ test('a settled call takes its listener and its onabort off the signal', async (
   };
   const settles = [
     ['resolved', (signal) => hash('pw', cheap, signal)],
-    ['rejected by the computation', (signal) => hash('pw', { ...cheap, outputLen: 5 }, signal)],
+    ['rejected by the computation', (signal) => hash('pw', { ...cheap, outputLen: 1025 }, signal)],
     ['aborted', (signal) => {
       const promise = hashRaw('pw', cheap, signal);
       signal.onabort.call(signal);

@@ -80,7 +80,7 @@ TEST(BlockBudget, ACallThatFitsOnlyAloneWaitsAndIsNotOvertaken) {
   EXPECT_EQ(until(2), 2u);
   MemoryClaim now;
   now.blockBytes = kMiB;
-  EXPECT_EQ(claimMemory(now, false), MemoryClaim::State::Refused)
+  EXPECT_EQ(claimMemory(now, false), MemoryClaim::State::Busy)
       << "a call that cannot wait does not go ahead of waiting ones";
   EXPECT_EQ(admitted.load(), 0) << "the second beside the first, or the small one before it";
   releaseClaimBlocks(first);
@@ -100,8 +100,12 @@ TEST(BlockBudget, UntouchedMemoryOfAnAdmittedCallIsNotFree) {
   first.blockBytes = half;
   ASSERT_EQ(claimMemory(first, false), MemoryClaim::State::Admitted);
   second.blockBytes = half;
-  EXPECT_EQ(claimMemory(second, false), MemoryClaim::State::Refused)
+  EXPECT_EQ(claimMemory(second, false), MemoryClaim::State::Busy)
       << "the first call's blocks, untouched, counted as free";
+  // Busy is for what fits once others are done; what can never fit is refused.
+  MemoryClaim never;
+  never.blockBytes = limit.bytes;
+  EXPECT_EQ(claimMemory(never, false), MemoryClaim::State::Refused);
   releaseClaimBlocks(first);
 }
 
