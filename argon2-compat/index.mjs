@@ -1,10 +1,13 @@
 // ES module entry of argonite/argon2-compat.
 import { createRequire } from 'node:module';
-import { fromInstalled, inPackage } from '../lib/entry.mjs';
+import { bundleUrl, fromInstalled, inPackage } from '../lib/entry.mjs';
 
-const require = createRequire(import.meta.url);
-const compat = inPackage(import.meta.url, '..') ? require('./index.js')
-  : fromInstalled(import.meta.url, 'argonite/argon2-compat', () => require('argonite/argon2-compat'));
+// Bundled into CommonJS, import.meta is empty: the bundle's own file stands in.
+const url = import.meta.url || bundleUrl(__filename);
+const require = createRequire(import.meta.url || url);
+const compat = inPackage(url, '..') ? require('./index.js')
+  : fromInstalled(url, () => require('argonite/argon2-compat'),
+    () => require.resolve('argonite/package.json'));
 
 export const { argon2d, argon2i, argon2id, hash, verify, needsRehash } = compat;
 export default compat;
