@@ -270,6 +270,13 @@ async function calibrate({ targetMs = 250, maxMemoryCost = 65536, minMemoryCost,
     return Math.max(minMemory, Math.min(maxMemory, m >= 2048 ? m - (m % 1024) : Math.floor(m)));
   };
   const miss = (ms) => Math.abs(Math.log(ms / targetMs));
+  // Time grows with memory x passes: of two settings timed on the same side of the target, the
+  // one with the cost nearer to it is nearer, whatever the noise of the two timings says.
+  const nearer = (a, b) => {
+    const over = a.ms > targetMs;
+    if (over === b.ms > targetMs && a.m * a.t !== b.m * b.t) return over === a.m * a.t < b.m * b.t;
+    return miss(a.ms) < miss(b.ms);
+  };
 
   let m = roundMemory(Math.max(4096, minMemory));
   let t = minTime;
@@ -303,7 +310,7 @@ async function calibrate({ targetMs = 250, maxMemoryCost = 65536, minMemoryCost,
     m = nextM;
     t = nextT;
     ms = next;
-    if (miss(ms) < miss(best.ms)) best = { m, t, ms };
+    if (nearer({ m, t, ms }, best)) best = { m, t, ms };
   }
   const result = { options: { memoryCost: best.m, timeCost: best.t, parallelism: p, algorithm }, ms: best.ms };
   if (refused !== Infinity) result.memoryRefused = { refused, largestRan };
