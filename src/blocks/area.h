@@ -19,9 +19,13 @@ struct BlockArea {
 // Nothing is touched, so an area that is never written commits no pages. Empty on failure.
 BlockArea allocateBlockArea(std::size_t bytes);
 
-// Faults every page of a new area in (without writing more than a byte per page), so that it
-// is resident before the computation and counts as memory in use from then on.
-void faultInBlockArea(BlockArea& area);
+// Faults every page of a new area in (writing at most a byte per page), so that it is
+// resident before the computation and counts as memory in use from then on. From
+// kPageChoiceFromBytes on, with the page size that faults in faster here and now, as `clock`
+// (CPU time of this thread, in ns) measures it: the first part with huge pages for as long as
+// they come faster per byte than small ones did at the end of the area, the rest with small.
+inline constexpr std::size_t kPageChoiceFromBytes = std::size_t{256} << 20;
+void faultInBlockArea(BlockArea& area, std::uint64_t (*clock)() = nullptr);
 
 // Wipes a written area by handing its pages back to the kernel, then frees it.
 void freeBlockArea(const BlockArea& area);

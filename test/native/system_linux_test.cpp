@@ -75,6 +75,76 @@ TEST(BlockAreaAdvice, AreasStayOutOfCoreDumpsAndLargeOnesAskForHugePages) {
   }
 }
 
+// The sum of one field ("Rss:", in kB) over the mappings of /proc/self/smaps that overlap
+// [start, end).
+std::uint64_t smapsKiBOver(std::uintptr_t start, std::uintptr_t end, const std::string& field) {
+  std::ifstream smaps("/proc/self/smaps");
+  std::uint64_t sum = 0;
+  std::string line;
+  bool overlapping = false;
+  while (std::getline(smaps, line)) {
+    unsigned long from = 0, to = 0;
+    char dash = 0;
+    std::istringstream fields(line);
+    if (fields >> std::hex >> from >> dash >> to && dash == '-' && line.find(':') > 8) {
+      overlapping = from < end && to > start;
+    } else if (overlapping && line.rfind(field, 0) == 0) {
+      sum += std::stoull(line.substr(field.size()));
+    }
+  }
+  return sum;
+}
+
+// A made-up clock for faultInBlockArea: the first span it measures (the small pages) takes
+// `first` ns, every later one (a chunk of huge pages) `later`.
+std::uint64_t clockFirst = 0, clockLater = 0, clockNow = 0;
+int clockCalls = 0;
+std::uint64_t madeUpClock() {
+  ++clockCalls;
+  // Calls come in pairs, before and after each span.
+  if (clockCalls % 2 == 0) clockNow += clockCalls == 2 ? clockFirst : clockLater;
+  return clockNow;
+}
+
+// Both ways a large area can be faulted in, with the real pages: huge pages all along where
+// they keep up with small ones, small pages for the rest once a chunk of huge ones falls
+// behind. Either way the whole area is resident afterwards.
+TEST(BlockAreaFaultIn, LargeAreasTakeHugePagesOnlyWhileTheyFaultInFasterThanSmallOnes) {
+  if (!adviceShowsInSmaps()) GTEST_SKIP() << "madvise advice does not show in smaps here";
+  const struct {
+    const char* what;
+    std::uint64_t small, huge;  // ns for the small-page probe, for each chunk of huge pages
+    bool hugeKept;
+  } cases[] = {{"huge pages faster", 1000000, 1, true}, {"huge pages slower", 1, 1000000, false}};
+  for (const auto& c : cases) {
+    BlockArea area = allocateBlockArea(kPageChoiceFromBytes);
+    ASSERT_NE(area.blocks, nullptr) << c.what;
+    clockFirst = c.small;
+    clockLater = c.huge;
+    clockNow = 0;
+    clockCalls = 0;
+    faultInBlockArea(area, madeUpClock);
+    EXPECT_TRUE(area.written) << c.what;
+    const auto start = reinterpret_cast<std::uintptr_t>(area.blocks);
+    const std::uintptr_t end = start + area.bytes;
+    EXPECT_GE(smapsKiBOver(start, end, "Rss:") * 1024, area.bytes) << c.what;
+    // The first half is past any chunk timed before the switch, and short of the small-page
+    // probe at the end.
+    const std::uintptr_t middle = start + area.bytes / 2;
+    const std::vector<std::string> firstHalf = vmFlagsOver(start + area.bytes / 4, middle);
+    ASSERT_FALSE(firstHalf.empty()) << c.what;
+    for (const std::string& line : firstHalf) {
+      EXPECT_EQ(line.find(" hg") != std::string::npos, c.hugeKept) << c.what << ": " << line;
+      EXPECT_EQ(line.find(" nh") != std::string::npos, !c.hugeKept) << c.what << ": " << line;
+    }
+    // The last page is always the small-page probe.
+    for (const std::string& line : vmFlagsOver(end - 4096, end)) {
+      EXPECT_NE(line.find(" nh"), std::string::npos) << c.what << ": " << line;
+    }
+    freeBlockArea(area);
+  }
+}
+
 // A made-up /proc and cgroup tree in a temporary directory.
 class CgroupFiles : public ::testing::Test {
  protected:
