@@ -1,105 +1,33 @@
 /// <reference types="node" />
+// argonite: the native entries (index.js, index.mjs). What they share with argonite/wasm is
+// declared once in lib/api.d.ts.
+import type {
+  AlgorithmEnum, VersionEnum, Algorithm as AlgorithmValue, Version as VersionValue, Functions,
+} from './lib/api.js';
+
+export type { Input, Options, ErrorCode, ArgoniteError } from './lib/api.js';
+
+type Native = Functions<Buffer, AbortSignal>;
 
 /** Argon2 variants, as passed in {@link Options.algorithm}. */
-export declare const Algorithm: {
-  readonly Argon2d: 0;
-  readonly Argon2i: 1;
-  readonly Argon2id: 2;
-};
-export type Algorithm = (typeof Algorithm)[keyof typeof Algorithm];
+export declare const Algorithm: AlgorithmEnum;
+export type Algorithm = AlgorithmValue;
 
 /**
  * Argon2 versions, as passed in {@link Options.version}. The values are indexes, not the
  * version numbers: `V0x10` (0) is Argon2 version 16, `V0x13` (1) is version 19.
  */
-export declare const Version: {
-  readonly V0x10: 0;
-  readonly V0x13: 1;
-};
-export type Version = (typeof Version)[keyof typeof Version];
+export declare const Version: VersionEnum;
+export type Version = VersionValue;
 
-/** A password, or a stored hash: a string (hashed as UTF-8) or bytes (a Buffer included). */
-export type Input = string | Uint8Array;
-
-/**
- * Options of every operation; each field may be left out. Numbers are read as unsigned 32-bit
- * integers (fractions cut off). For `verify` and `verifySync` the costs and `outputLen` are
- * only checked, the stored string's settings are used, and only `secret` has an effect.
- */
-export interface Options {
-  /**
-   * Memory in KiB (1 KiB = one Argon2 block). Default 19456 (19 MiB).
-   * At least 8, and at least 8 × `parallelism`.
-   */
-  memoryCost?: number | undefined;
-  /** Number of passes over the memory. Default 2. At least 1. */
-  timeCost?: number | undefined;
-  /**
-   * Hash length in bytes. Default 32. `hash`: 10 to 64; `hashRaw`: at least 4.
-   */
-  outputLen?: number | undefined;
-  /**
-   * Number of lanes. Default 1. 1 to 16777215. Lanes shape the memory layout and change the
-   * result; they are filled one after another on one thread (no extra threads, no speed-up).
-   */
-  parallelism?: number | undefined;
-  /** Variant. Default `Algorithm.Argon2id`. */
-  algorithm?: Algorithm | undefined;
-  /** Version. Default `Version.V0x13` (19). */
-  version?: Version | undefined;
-  /**
-   * Secret key (pepper), any length; never written into the PHC string, so `verify` must be
-   * given the same one. Default: none (the same as an empty one).
-   */
-  secret?: Uint8Array | undefined;
-  /**
-   * Salt. Default: 16 random bytes. `hash`: 8 to 48 bytes; `hashRaw`: at least 8 bytes.
-   */
-  salt?: Uint8Array | undefined;
-}
-
-/** Hashes a password into a PHC string, on the Node.js thread pool. */
-export declare function hash(password: Input, options?: Options | null,
-  signal?: AbortSignal | null): Promise<string>;
-/** Hashes a password into a PHC string, on the calling thread. */
-export declare function hashSync(password: Input, options?: Options | null): string;
-/** Hashes a password into the raw Argon2 output, on the Node.js thread pool. */
-export declare function hashRaw(password: Input, options?: Options | null,
-  signal?: AbortSignal | null): Promise<Buffer>;
-/** Hashes a password into the raw Argon2 output, on the calling thread. */
-export declare function hashRawSync(password: Input, options?: Options | null): Buffer;
-/**
- * Whether `password` matches the stored PHC string, on the Node.js thread pool. A stored
- * string given as a Uint8Array must hold valid UTF-8; a password's bytes are used as given.
- */
-export declare function verify(hashed: Input, password: Input, options?: Options | null,
-  signal?: AbortSignal | null): Promise<boolean>;
-/** Whether `password` matches the stored PHC string, on the calling thread. */
-export declare function verifySync(hashed: Input, password: Input, options?: Options | null): boolean;
+export declare const hash: Native['hash'];
+export declare const hashSync: Native['hashSync'];
+export declare const hashRaw: Native['hashRaw'];
+export declare const hashRawSync: Native['hashRawSync'];
+export declare const verify: Native['verify'];
+export declare const verifySync: Native['verifySync'];
 
 /** Names of the asynchronous task types; they cannot be constructed. */
 export declare class HashTask { private constructor(); }
 export declare class RawHashTask { private constructor(); }
 export declare class VerifyTask { private constructor(); }
-
-/**
- * The `code` of an error thrown or rejected by argonite: the name of the Node-API status.
- * - `InvalidArg`: a wrong argument type, options that fail their checks, an unparsable stored
- *   hash ("Invalid hashed password: ..."), a stored hash of bytes that are not UTF-8.
- * - `NumberExpected`: a numeric option, `algorithm` or `version` that is not a number.
- * - `GenericFailure`: the computation refused its inputs (salt or output length).
- * - `Cancelled`: the call was aborted through its signal, or its signal was aborted before
- *   the call (message "AbortError").
- * - The others: a Node-API call failed (`Unknown` for a status this version does not know).
- */
-export type ErrorCode =
-  | 'InvalidArg' | 'ObjectExpected' | 'StringExpected' | 'NameExpected' | 'FunctionExpected'
-  | 'NumberExpected' | 'BooleanExpected' | 'ArrayExpected' | 'GenericFailure'
-  | 'Cancelled' | 'EscapeCalledTwice' | 'HandleScopeMismatch' | 'CallbackScopeMismatch'
-  | 'QueueFull' | 'Closing' | 'BigintExpected' | 'DateExpected' | 'ArrayBufferExpected'
-  | 'DetachableArraybufferExpected' | 'WouldDeadlock' | 'NoExternalBuffersAllowed' | 'Unknown';
-
-/** The errors argonite throws and rejects with: plain `Error` objects with a `code`. */
-export interface ArgoniteError extends Error {
-  code: ErrorCode;
-}

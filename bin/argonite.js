@@ -9,6 +9,7 @@ const path = require('node:path');
 
 const root = path.join(__dirname, '..');
 const EXIT_ERROR = 2;
+const LIMITS = require('../lib/phc-limits');
 
 const HELP = {
   main: `Usage: argonite <command> [options]
@@ -25,7 +26,7 @@ Commands:
   --help        this help
 
 The password is read from the terminal without echo, or from standard input when that is
-not a terminal (one trailing newline is dropped); an empty password is refused. A secret
+not a terminal (at most 1 MiB; one trailing newline is dropped); an empty password is refused. A secret
 (pepper) never goes on the command line, where other users see it in the process list:
 hash and verify read it from a file (--secret-file) or from an environment variable they
 are given the name of (--secret-env). Run "argonite <command> --help" for more.
@@ -38,10 +39,10 @@ Prints the PHC string of the password.
   -m, --memory-cost <KiB>     memory, at least 8 × parallelism (default 19456, 19 MiB)
   -t, --time-cost <n>         passes, at least 1 (default 2)
   -p, --parallelism <n>       lanes, 1 to 16777215 (default 1)
-  -l, --output-len <bytes>    hash length, 10 to 64 (default 32)
+  -l, --output-len <bytes>    hash length, ${LIMITS.minHashBytes} to ${LIMITS.maxHashBytes} (default 32)
   -a, --algorithm <name>      argon2id, argon2i or argon2d (default argon2id)
       --argon2-version <n>    19 or 16 (default 19)
-      --salt <base64>         a fixed salt of 8 to 48 bytes (default: 16 random bytes)
+      --salt <base64>         a fixed salt of ${LIMITS.minSaltBytes} to ${LIMITS.maxSaltBytes} bytes (default: 16 random bytes)
       --secret-file <path>    the secret (pepper) from this file, one trailing newline dropped
       --secret-env <name>     the secret from the environment variable of this name
   -h, --help                  this help
@@ -71,9 +72,11 @@ verify could never accept.
 
 Whether the stored PHC string is weaker than the policy in any respect (another algorithm, an
 older version, less memory, fewer passes, a shorter hash or salt; other lanes when the policy
-names them). Exit status 0 when a rehash is advised, with one line per reason and then the
-options to hash again with as JSON (never lower than the stored hash); 1 when not; 2 on an
-error. The policy defaults to what hash uses by default.
+names them), or with --any-difference differs from it in any. Exit status 0 when a rehash is
+advised: the options to hash again with as JSON on standard output (never lower than the
+stored hash, unless --any-difference; a "salt" in Base64 where hash's own 16 random bytes
+would not do), one line per reason on standard error; 1 when not; 2 on an error. The policy
+defaults to what hash uses by default.
 
       --profile <name>        rfc9106High, rfc9106Low or default (lanes compared too)
   -m, --memory-cost <KiB>     at least this much memory (default 19456)
@@ -82,19 +85,23 @@ error. The policy defaults to what hash uses by default.
   -l, --output-len <bytes>    a hash at least this long (default 32)
   -a, --algorithm <name>      argon2id, argon2i or argon2d (default argon2id)
       --argon2-version <n>    at least this version, 19 or 16 (default 19)
-      --salt-length <bytes>   a salt at least this long (default 16)
+      --salt-length <bytes>   a salt at least this long, at most ${LIMITS.maxSaltBytes} (default 16)
+      --any-difference        advise a rehash on any difference, stronger fields too
+      --json                  one JSON object on standard output: {"reasons", "options"}
   -h, --help                  this help
 `,
   calibrate: `Usage: argonite calibrate [options]
 
 Measures this machine and prints, as JSON, options that hash in about the target time.
 Memory grows first, up to the maximum or to the largest memory cost that runs here (a memory
-limit); then passes are added. Each step times several
-hashes and goes by their median; its progress line on stderr shows the median and the
-fastest and slowest sample.
+limit); then passes are added. Nothing below hash's own default (19456 KiB, 2 passes) is
+proposed unless the minimums below are lowered. Each step times several hashes and goes by
+their median; its progress line on stderr shows the median and the fastest and slowest sample.
 
       --target-ms <ms>          time one hash should take (default 250)
       --max-memory-cost <KiB>   the most memory to use (default 65536, 64 MiB)
+      --min-memory-cost <KiB>   the least memory to propose (default 19456, or the maximum)
+      --min-time-cost <n>       the fewest passes to propose (default 2)
   -p, --parallelism <n>         lanes (default 1)
       --samples <n>             hashes timed per step (default 5)
   -h, --help                    this help
@@ -126,6 +133,9 @@ function parse(command, args, options, positionals = 0) {
   return parsed;
 }
 
+// The most a password from standard input or a secret file may hold.
+const MAX_INPUT_BYTES = 1 << 20;
+
 function whole(values, name) {
   const value = values[name];
   if (value === undefined) return undefined;
@@ -135,12 +145,23 @@ function whole(values, name) {
   return Number(value);
 }
 
+// At most MAX_INPUT_BYTES, as a secret file: a stream that never ends (cat /dev/zero) is not
+// read into memory until the process is killed.
 function readStdin() {
   const chunks = [];
+  let length = 0;
   return new Promise((resolve, reject) => {
-    process.stdin.on('data', (chunk) => chunks.push(chunk));
+    process.stdin.on('data', (chunk) => {
+      chunks.push(chunk);
+      length += chunk.length;
+      if (length <= MAX_INPUT_BYTES) return;
+      process.stdin.destroy();
+      for (const read of chunks) read.fill(0);
+      reject(new Error('the password on standard input is longer than 1 MiB'));
+    });
     process.stdin.on('end', () => {
       let bytes = Buffer.concat(chunks);
+      for (const read of chunks) read.fill(0);
       if (bytes.at(-1) === 0x0a) bytes = bytes.subarray(0, bytes.at(-2) === 0x0d ? -2 : -1);
       if (bytes.length === 0) reject(new Error('no password given'));
       else resolve(bytes);
@@ -190,12 +211,11 @@ async function password({ confirm }) {
 }
 
 const SECRET_FLAGS = { 'secret-file': { type: 'string' }, 'secret-env': { type: 'string' } };
-const MAX_SECRET_BYTES = 1 << 20;
 
-// At most MAX_SECRET_BYTES + 1 bytes of the file: enough to tell that it is too long, and a
+// At most MAX_INPUT_BYTES + 1 bytes of the file: enough to tell that it is too long, and a
 // device that never ends (/dev/zero) is not read to the end.
 function readBounded(file) {
-  const buffer = Buffer.alloc(MAX_SECRET_BYTES + 1);
+  const buffer = Buffer.alloc(MAX_INPUT_BYTES + 1);
   let length = 0;
   const fd = fs.openSync(file, 'r');
   try {
@@ -223,7 +243,7 @@ function secret(values) {
     } catch (error) {
       throw new Error(`cannot read --secret-file ${file}: ${error.code ?? error.message}`);
     }
-    if (bytes.length > MAX_SECRET_BYTES) {
+    if (bytes.length > MAX_INPUT_BYTES) {
       bytes.fill(0);
       throw new Error(`--secret-file ${file} is longer than 1 MiB`);
     }
@@ -278,7 +298,21 @@ function settings(values) {
   return options;
 }
 
-const MEMORY_FAILURES = new Set(['memory cost is too large', 'invalid parameter value: value to long']);
+// Block memory that cannot be had, as hash, hashRaw and verify say it.
+const MEMORY_FAILURES = new Set(['memory cost is too large']);
+// Memory that other calls of this process hold right now comes back: the call is tried again.
+const MEMORY_BUSY = 'memory is busy, try again later';
+
+async function retryWhileBusy(run, attempts = 50, waitMs = 100) {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return await run();
+    } catch (error) {
+      if (error.code !== 'GenericFailure' || error.message !== MEMORY_BUSY || attempt >= attempts) throw error;
+      await new Promise((resolve) => setTimeout(resolve, waitMs));
+    }
+  }
+}
 
 async function hashCommand(args) {
   const { values } = parse('hash', args, { ...SETTING_FLAGS, salt: { type: 'string' }, ...SECRET_FLAGS });
@@ -292,10 +326,9 @@ async function hashCommand(args) {
   const typed = await password({ confirm: true });
   let phc;
   try {
-    phc = await hash(typed, options);
+    phc = await retryWhileBusy(() => hash(typed, options));
   } catch (error) {
-    // Block memory that cannot be had, which the PHC path reports as a parameter too long:
-    // the library's own message, after what asked for the memory.
+    // Block memory that cannot be had: the library's own message, after what asked for it.
     if (error.code === 'GenericFailure' && MEMORY_FAILURES.has(error.message)) {
       const what = values.profile !== undefined ? `profile ${values.profile} needs` : 'the options need';
       error.message = `${what} ${options.memoryCost ?? 19456} KiB of block memory in one piece, more than this ` +
@@ -324,7 +357,7 @@ async function verifyCommand(args) {
   const typed = await password({ confirm: false });
   let match;
   try {
-    match = await verifyWithLimits(positionals[0], typed, limits, options);
+    match = await retryWhileBusy(() => verifyWithLimits(positionals[0], typed, limits, options));
   } catch (error) {
     if (error.limit) {
       const flag = error.limit.replace(/[A-Z]/g, (c) => `-${c.toLowerCase()}`);
@@ -343,21 +376,31 @@ function inspectCommand(args) {
 }
 
 function needsRehashCommand(args) {
-  const { values, positionals } = parse('needs-rehash', args, { ...SETTING_FLAGS, 'salt-length': { type: 'string' } }, 1);
+  const { values, positionals } = parse('needs-rehash', args, { ...SETTING_FLAGS, 'salt-length': { type: 'string' },
+    'any-difference': { type: 'boolean' }, json: { type: 'boolean' } }, 1);
   const policy = settings(values);
   const saltLength = whole(values, 'salt-length');
   if (saltLength !== undefined) policy.saltLength = saltLength;
+  if (values['any-difference']) policy.anyDifference = true;
   const { rehashReasons, rehashOptions } = require('../tools');
   const reasons = rehashReasons(positionals[0], policy);
-  if (reasons.length === 0) return 1;
-  process.stdout.write(`${reasons.join('\n')}\n${JSON.stringify(rehashOptions(positionals[0], policy))}\n`);
-  return 0;
+  // The salt as hash --salt takes it.
+  const options = reasons.length === 0 ? null : rehashOptions(positionals[0], policy);
+  if (options?.salt) options.salt = options.salt.toString('base64');
+  if (values.json) process.stdout.write(`${JSON.stringify({ reasons, options })}\n`);
+  else if (options) {
+    process.stderr.write(`${reasons.join('\n')}\n`);
+    process.stdout.write(`${JSON.stringify(options)}\n`);
+  }
+  return reasons.length === 0 ? 1 : 0;
 }
 
 async function calibrateCommand(args) {
   const { values } = parse('calibrate', args, {
     'target-ms': { type: 'string' },
     'max-memory-cost': { type: 'string' },
+    'min-memory-cost': { type: 'string' },
+    'min-time-cost': { type: 'string' },
     parallelism: { type: 'string', short: 'p' },
     samples: { type: 'string' },
   });
@@ -366,6 +409,8 @@ async function calibrateCommand(args) {
   const { options, ms, memoryRefused } = await calibrate({
     targetMs: whole(values, 'target-ms'),
     maxMemoryCost: whole(values, 'max-memory-cost'),
+    minMemoryCost: whole(values, 'min-memory-cost'),
+    minTimeCost: whole(values, 'min-time-cost'),
     parallelism: whole(values, 'parallelism'),
     samples: whole(values, 'samples'),
     onProgress: (step) => {
@@ -420,9 +465,11 @@ async function main(argv) {
     process.stdout.write(`${JSON.parse(fs.readFileSync(path.join(root, 'package.json'), 'utf8')).version}\n`);
     return 0;
   }
-  if (command === undefined || command === '--help' || command === '-h' || command === 'help') {
+  // Asked for, the help goes to standard output; without a command it is a usage error.
+  if (command === undefined) throw new UsageError(HELP.main);
+  if (command === '--help' || command === '-h' || command === 'help') {
     process.stdout.write(HELP.main);
-    return command === undefined ? EXIT_ERROR : 0;
+    return 0;
   }
   if (!Object.hasOwn(COMMANDS, command)) throw new UsageError(`unknown command "${command}"\n\n${HELP.main}`);
   return COMMANDS[command](args);

@@ -20,11 +20,12 @@ if(NOT NODE_API_INCLUDE_DIR)
 endif()
 message(STATUS "Node-API headers: ${NODE_API_INCLUDE_DIR}")
 
-# Windows: the Node-API functions come from the host executable. A delay-load import library
-# (made from the .def file node-api-headers ships) lets src/binding/node_host_windows.cpp hand
-# the loader the running executable, whatever its name (node.exe, a renamed copy, Electron).
+# The addon on Windows: the Node-API functions come from the host executable. A delay-load
+# import library (made from the .def file node-api-headers ships) lets
+# src/binding/node_host_windows.cpp hand the loader the running executable, whatever its name
+# (node.exe, a renamed copy, Electron).
 set(NODE_API_LIBRARIES "")
-if(WIN32)
+if(WIN32 AND ARGONITE_ADDON)
   if(NOT NODE_API_DEF)
     find_program(NODE_EXECUTABLE node REQUIRED)
     execute_process(

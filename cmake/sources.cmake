@@ -16,6 +16,18 @@ set(ARGONITE_CORE_FOLDERS base blocks argon2 phc hashing)
 # Everything that includes Node-API.
 set(ARGONITE_BINDING_FOLDERS binding)
 
+# The lengths a PHC string may hold (src/phc/phc_limits.h), from the one file the JavaScript side
+# reads too: each number becomes ARGONITE_PHC_<NAME> for every build.
+file(READ ${ARGONITE_SOURCE_DIR}/src/phc/limits.json _phc_limits)
+foreach(_name maxSaltBytes minHashBytes maxHashBytes maxDataBytes)
+  if(NOT _phc_limits MATCHES "\"${_name}\": *([0-9]+)")
+    message(FATAL_ERROR "src/phc/limits.json has no ${_name}")
+  endif()
+  string(TOUPPER ${_name} _upper)
+  add_compile_definitions(ARGONITE_PHC_${_upper}=${CMAKE_MATCH_1})
+endforeach()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ARGONITE_SOURCE_DIR}/src/phc/limits.json)
+
 # The operating system's side (src/base/system.h): one system_<os>.cpp per target system.
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   set(ARGONITE_SYSTEM linux)
@@ -33,8 +45,6 @@ endif()
 # instruction set's flags so that nothing else of the engine gets instructions the CPU may lack;
 # the dispatcher checks the CPU before calling one. -DARGONITE_KERNEL_<NAME>=OFF leaves one out;
 # a kernel left in whose file is missing is an error.
-# Every kernel of every target, so that no glob compiles one as a plain file.
-set(ARGONITE_ALL_KERNELS ssse3 avx2 avx512 neon neon64 simd128)
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i[3-6]86)$")
   set(ARGONITE_KERNELS ssse3 avx2 avx512)
   set(ARGONITE_KERNEL_FLAGS_ssse3 -mssse3)
@@ -86,8 +96,14 @@ function(argonite_folder_sources var)
     list(APPEND globs ${ARGONITE_SOURCE_DIR}/src/${folder}/*.cpp)
   endforeach()
   file(GLOB sources CONFIGURE_DEPENDS ${globs})
-  list(JOIN ARGONITE_ALL_KERNELS "|" kernels)
-  list(FILTER sources EXCLUDE REGEX "/src/argon2/fill_block_(${kernels})\\.cpp$")
+  # Every fill_block_<kernel>.cpp but the portable one, of any target, so that no glob
+  # compiles a kernel as a plain file.
+  set(portable ${ARGONITE_SOURCE_DIR}/src/argon2/fill_block_portable.cpp)
+  list(FIND sources ${portable} has_portable)
+  list(FILTER sources EXCLUDE REGEX "/src/argon2/fill_block_[a-z0-9]+\\.cpp$")
+  if(has_portable GREATER -1)
+    list(APPEND sources ${portable})
+  endif()
   set(system ${ARGONITE_SOURCE_DIR}/src/base/system_${ARGONITE_SYSTEM}.cpp)
   list(FIND sources ${system} has_system)
   list(FILTER sources EXCLUDE REGEX "/src/base/system_[a-z0-9]+\\.cpp$")

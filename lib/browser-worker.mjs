@@ -2,7 +2,7 @@
 // (the import below); on an unbundled page, which import maps do not reach, the first message
 // names @emnapi/core's classic script to load instead. Messages that come before emnapi is
 // here wait for it.
-import { hostImports } from './wasm-host.mjs';
+import { wireImports } from './wasm-host.mjs';
 
 let handler = null;
 const waiting = [];
@@ -24,11 +24,7 @@ async function start({ coreScript }) {
     onLoad({ wasmModule, wasmMemory }) {
       return instantiateNapiModuleSync(wasmModule, {
         childThread: true,
-        overwriteImports(imports) {
-          imports.env.memory = wasmMemory;
-          imports.argonite = hostImports(wasmMemory);
-          return imports;
-        },
+        overwriteImports: (imports) => wireImports(imports, wasmMemory),
       });
     },
   });

@@ -8,7 +8,7 @@
 // a function whose variables then shadow the caller's options).
 import { instantiateNapiModule } from '@emnapi/core/dist/emnapi-core.min.mjs';
 import { createContext } from '@emnapi/runtime';
-import { createMemory, hostImports, matchNode } from './wasm-host.mjs';
+import { createMemory, wireImports } from './wasm-host.mjs';
 
 const HEX = Array.from({ length: 256 }, (_, b) => b.toString(16).padStart(2, '0'));
 
@@ -108,12 +108,7 @@ export async function load(options = {}) {
       worker.postMessage({ argonite: { coreScript } });
       return worker;
     },
-    overwriteImports(imports) {
-      imports.env.memory = memory;
-      imports.argonite = hostImports(memory);
-      matchNode(imports.napi, { context, memory });
-      return imports;
-    },
+    overwriteImports: (imports) => wireImports(imports, memory, { context }),
   });
   return napiModule.exports;
 }

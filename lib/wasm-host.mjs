@@ -1,7 +1,8 @@
 // What the WebAssembly module imports besides Node-API (wasm/imports.txt: module "argonite"):
 // a monotonic clock, the cryptographic random source and a console line, and the changes that
-// make emnapi answer as Node does. The browser entry's copy of wasm-host.js (Node's, CommonJS):
-// the tests keep the two identical.
+// make emnapi answer as Node does; and the one wiring of these into the module's imports, on the
+// main thread and in the workers, in Node and in browsers. The one source: lib/wasm-host.js, its
+// CommonJS form for Node 18's require, is written from it by scripts/build-wasm.js.
 
 // `memory` is the module's memory (shared where it has threads); `cryptoObject` the Web Crypto
 // object, which Node 18 has only as require('node:crypto').webcrypto.
@@ -117,4 +118,13 @@ const kInitialPages = 256;
 const kMaximumPages = 32768;
 export function createMemory(shared = true) {
   return new WebAssembly.Memory({ initial: kInitialPages, maximum: kMaximumPages, shared });
+}
+
+// The module's imports as emnapi made them, completed: its memory, the host functions, and the
+// answers as Node gives them (those about strings need emnapi's `context`, the main thread's).
+export function wireImports(imports, memory, { context, cryptoObject } = {}) {
+  imports.env.memory = memory;
+  imports.argonite = hostImports(memory, cryptoObject);
+  matchNode(imports.napi, { context, memory });
+  return imports;
 }

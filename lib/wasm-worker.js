@@ -4,7 +4,7 @@
 const { webcrypto } = require('node:crypto');
 const { parentPort } = require('node:worker_threads');
 const { instantiateNapiModuleSync, MessageHandler } = require('@emnapi/core');
-const { hostImports } = require('./wasm-host');
+const { wireImports } = require('./wasm-host');
 
 // emnapi's thread-safe functions post from a worker through the global postMessage, as in a
 // browser's worker.
@@ -15,11 +15,7 @@ const handler = new MessageHandler({
     return instantiateNapiModuleSync(wasmModule, {
       childThread: true,
       postMessage: (message) => parentPort.postMessage(message),
-      overwriteImports(imports) {
-        imports.env.memory = wasmMemory;
-        imports.argonite = hostImports(wasmMemory, webcrypto);
-        return imports;
-      },
+      overwriteImports: (imports) => wireImports(imports, wasmMemory, { cryptoObject: webcrypto }),
     });
   },
   postMessage: (message) => parentPort.postMessage(message),

@@ -5,7 +5,7 @@
 const fs = require('node:fs');
 const path = require('node:path');
 const { webcrypto } = require('node:crypto');
-const { hostImports, createMemory, matchNode } = require('./wasm-host');
+const { reserveMemory, workersShortage, kWorkerCodeRangeMb } = require('./address-space');
 
 const root = path.join(__dirname, '..');
 const candidates = [
@@ -40,24 +40,45 @@ function loaded() {
   return globalThis[loadedKey];
 }
 
+// emnapi starts the pool's workers when the first asynchronous call is queued, inside the
+// module, where an exception thrown would skip the module's own clean-up: the first call of
+// each async form checks the room for them first, and rejects if there is none.
+function startWorkersWithRoom(exports, count) {
+  let started = false;
+  for (const name of ['hash', 'hashRaw', 'verify']) {
+    const call = exports[name];
+    exports[name] = {
+      [name](...args) {
+        if (!started) {
+          const error = workersShortage(count);
+          if (error) return Promise.reject(error);
+          started = true;
+        }
+        return call(...args);
+      },
+    }[name];
+  }
+}
+
 function instantiate(file) {
   const { instantiateNapiModuleSync } = require('@emnapi/core');
   const { getDefaultContext } = require('@emnapi/runtime');
   const { Worker } = require('node:worker_threads');
-  const memory = createMemory();
+  const { createMemory, wireImports } = require('./wasm-host');
+  const memory = reserveMemory(createMemory);
   const context = getDefaultContext();
+  const workers = poolSize();
   const { napiModule } = instantiateNapiModuleSync(new WebAssembly.Module(fs.readFileSync(file)), {
     context,
     filename: file,
-    asyncWorkPoolSize: poolSize(),
-    onCreateWorker: () => new Worker(path.join(__dirname, 'wasm-worker.js')),
-    overwriteImports(imports) {
-      imports.env.memory = memory;
-      imports.argonite = hostImports(memory, webcrypto);
-      matchNode(imports.napi, { context, memory });
-      return imports;
-    },
+    asyncWorkPoolSize: workers,
+    // Worker code is emnapi's and a little of ours: V8's default code range per isolate (128 MiB
+    // to 512 MiB of address space) is what a tight address-space limit runs out of first.
+    onCreateWorker: () => new Worker(path.join(__dirname, 'wasm-worker.js'),
+      { resourceLimits: { codeRangeSizeMb: kWorkerCodeRangeMb } }),
+    overwriteImports: (imports) => wireImports(imports, memory, { context, cryptoObject: webcrypto }),
   });
+  startWorkersWithRoom(napiModule.exports, workers);
   return { exports: napiModule.exports, memory };
 }
 

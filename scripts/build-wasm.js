@@ -7,7 +7,8 @@
 //   --dev: warnings are errors; --tests: also build/wasm/kernel_sweep.wasm (test/wasm);
 //   --out: copy the two modules there too (prebuilds/wasm32).
 // ARGONITE_WASM_LIST_IMPORTS=1 links every undefined symbol as an import, so the check names
-// them all instead of the linker stopping at the first.
+// them all instead of the linker stopping at the first. Also writes lib/wasm-host.js, the
+// CommonJS form of lib/wasm-host.mjs that Node 18's require needs.
 const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
@@ -52,7 +53,29 @@ function checkImports(wasmFile, allowed) {
   return { unexpected, exports };
 }
 
+// The host's CommonJS form: its exported declarations made plain, then module.exports. The
+// host imports nothing, so that this is all it takes.
+const HOST = path.join(root, 'lib', 'wasm-host.mjs');
+function commonJsHost(source) {
+  const names = [];
+  const body = source.replace(/^export (function|const|class) (\w+)/gm, (_, kind, name) => {
+    names.push(name);
+    return `${kind} ${name}`;
+  });
+  const stray = body.match(/^\s*(?:import|export)\b.*$/m);
+  if (stray) throw new Error(`${path.relative(root, HOST)}: cannot be made CommonJS: ${stray[0]}`);
+  return `// Written by scripts/build-wasm.js from wasm-host.mjs, the source: edit that file.\n'use strict';\n` +
+    `${body}\nmodule.exports = { ${names.join(', ')} };\n`;
+}
+
+function writeCommonJsHost() {
+  const file = path.join(root, 'lib', 'wasm-host.js');
+  const text = commonJsHost(fs.readFileSync(HOST, 'utf8'));
+  if (!fs.existsSync(file) || fs.readFileSync(file, 'utf8') !== text) fs.writeFileSync(file, text);
+}
+
 function main() {
+  writeCommonJsHost();
   let emnapi;
   try {
     emnapi = path.dirname(require.resolve('emnapi/package.json', { paths: [root] }));
@@ -102,4 +125,6 @@ function main() {
   }
 }
 
-main();
+if (require.main === module) main();
+
+module.exports = { commonJsHost };

@@ -15,6 +15,9 @@ const outDir = path.join(root, 'build', 'ctgrind');
 const sources = ['test/valgrind/constant_time_check.cpp', 'src/phc/b64.cpp',
   'src/phc/phc_chars.cpp', 'src/phc/phc_error.cpp', 'src/phc/decimal.cpp'];
 fs.mkdirSync(outDir, { recursive: true });
+// The PHC lengths, passed in as the CMake builds pass them (cmake/sources.cmake).
+const limits = Object.entries(require('../src/phc/limits.json'))
+  .map(([name, value]) => `-DARGONITE_PHC_${name.toUpperCase()}=${value}`);
 
 const accumulatorTest = 'if (opaque(invalid) != 0)';
 const b64Lines = fs.readFileSync(path.join(root, 'src/phc/b64.cpp'), 'utf8').split('\n');
@@ -39,7 +42,7 @@ function run(command, args) {
 let failed = false;
 for (const compiler of ['g++', 'clang++'].filter(has)) {
   const binary = path.join(outDir, `constant_time_check.${compiler}`);
-  const built = run(compiler, ['-std=c++20', '-O3', '-DNDEBUG', '-gdwarf-4', '-Isrc', ...sources, '-o', binary]);
+  const built = run(compiler, ['-std=c++20', '-O3', '-DNDEBUG', '-gdwarf-4', '-Isrc', ...limits, ...sources, '-o', binary]);
   if (built.status !== 0) {
     console.error(built.output);
     process.exit(1);

@@ -98,6 +98,12 @@ if (fs.existsSync(path.join(root, 'scripts', 'build-wasm.js')) && (!only || only
   }
   const licence = missingLicence('wasm32');
   if (licence) problems.push(`wasm32: ${licence}; run node scripts/prebuild.js --all`);
+  // Node's form of the host (CommonJS), which the build writes from the ES module.
+  const host = path.join(root, 'lib', 'wasm-host.mjs');
+  const written = path.join(root, 'lib', 'wasm-host.js');
+  if (fs.existsSync(host) && (!fs.existsSync(written) || fs.statSync(written).mtimeMs < fs.statSync(host).mtimeMs)) {
+    problems.push('wasm32: lib/wasm-host.js is missing or older than lib/wasm-host.mjs; run node scripts/build-wasm.js');
+  }
 }
 if (problems.length) {
   console.error('prepack: the tarball would lack the prebuilt binaries of scripts/targets.json, and installing it ' +

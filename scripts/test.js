@@ -1,26 +1,40 @@
 #!/usr/bin/env node
 'use strict';
 // Runs every test: builds what is out of date, then each suite in turn; stops at the first
-// failing suite with its exit code. `--only NAME[,NAME]` runs some suites alone.
+// failing suite with its exit code. `--only NAME[,NAME]` runs some suites alone; `--quick` is
+// the quick loop: the suites marked `quick`, and the JavaScript files but the slow ones.
 const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 
 const root = path.resolve(__dirname, '..');
+const quick = process.argv.includes('--quick');
+
+// JavaScript test files left out of the quick loop (npm test runs them with the rest): those
+// that take ten seconds or more here, or hundreds of MiB, or pack and install the package.
+const SLOW_JS = new Set([
+  'bundles.test.js', // bundles made by esbuild and webpack in a project
+  'leaks.test.js', // 10,000 calls per path, memory after GC
+  'memory_limit.test.js', // a child cgroup of 640 MiB, nine 192 MiB calls (as root)
+  'memory_waits.test.js', // calls waiting under cgroup and address-space limits, 300 MiB outputs
+  'package.test.js', // npm pack, installs of the tarball
+  'readme.test.js', // every snippet of the docs in a project of its own
+  'wasm_limits.test.js', // a 1820 MiB call in the WebAssembly build, children under ulimit -v
+]);
 const jsSuites = () => fs.readdirSync(path.join(root, 'test', 'js'))
-  .filter((name) => name.endsWith('.test.js'))
+  .filter((name) => name.endsWith('.test.js') && !(quick && SLOW_JS.has(name)))
   .map((name) => path.join('test', 'js', name));
 
 const suites = [
-  { name: 'build', run: () => ['node', ['scripts/build.js']] },
+  { name: 'build', run: () => ['node', ['scripts/build.js']], quick: true },
   // Before the JavaScript suite, whose snippet test runs the WebAssembly build.
   { name: 'build-wasm', run: () => ['node', ['scripts/build-wasm.js', '--dev']], needs: 'clang++-19' },
   { name: 'prebuild', run: () => ['node', ['scripts/prebuild.js']] },
   // The kernel check alone first, for its line naming the kernels in the sweep; then all.
   { name: 'native', steps: () => [
     [path.join('build', 'cmake', 'test', 'native', 'native_tests'), ['--gtest_brief=1', '--gtest_filter=KernelSweep.*']],
-    ['ctest', ['--test-dir', 'build/cmake', '--output-on-failure', '-j', '4']]] },
-  { name: 'js', run: () => ['node', ['--test', ...jsSuites()]] },
+    ['ctest', ['--test-dir', 'build/cmake', '--output-on-failure', '-j', '4']]], quick: true },
+  { name: 'js', run: () => ['node', ['--test', ...jsSuites()]], quick: true },
   // Reliability: sanitizers over both suites, short fuzzing, constant-time check under valgrind.
   { name: 'asan', run: () => ['node', ['scripts/asan.js']] },
   { name: 'fuzz', run: () => ['node', ['scripts/fuzz.js', '--seconds', process.env.ARGONITE_CI_FUZZ_SECONDS ?? '10']] },
@@ -51,10 +65,18 @@ if (unknown.length) {
   process.exit(2);
 }
 
+// A name left behind by a rename would put its file back into the quick loop unnoticed.
+const strays = [...SLOW_JS].filter((name) => !fs.existsSync(path.join(root, 'test', 'js', name)));
+if (strays.length) {
+  console.error(`scripts/test.js: SLOW_JS names ${strays.join(', ')}, not in test/js/`);
+  process.exit(2);
+}
+
 let passed = 0;
 let skipped = 0;
 for (const suite of suites) {
   if (only && !only.has(suite.name)) continue;
+  if (quick && !suite.quick) continue;
   if (suite.needs && !installed(suite.needs)) {
     if (process.env.CI) {
       console.error(`\n${suite.name}: ${suite.needs} is missing`);
@@ -82,3 +104,4 @@ for (const suite of suites) {
   passed++;
 }
 console.log(`\nsuites: ${passed} passed, 0 failed${skipped ? `, ${skipped} skipped` : ''}`);
+if (quick) console.log(`left to npm test: the other suites and ${[...SLOW_JS].join(', ')}`);

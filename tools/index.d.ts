@@ -17,7 +17,7 @@ export interface HashInfo {
   parallelism: number;
   /** Salt length in bytes. */
   saltLength: number;
-  /** Hash length in bytes (10 to 64). */
+  /** Hash length in bytes (4 to 1024). */
   hashLength: number;
 }
 
@@ -43,16 +43,22 @@ export interface RehashPolicy {
   timeCost?: number | undefined;
   /** Not compared unless given (1 to 16777215); then any other number of lanes needs a rehash. */
   parallelism?: number | undefined;
-  /** Bytes, default 32, at most 64; a shorter hash needs a rehash. */
+  /** Bytes, default 32, at most 1024; a shorter hash needs a rehash. */
   outputLen?: number | undefined;
   /**
-   * Bytes, default 16; a shorter salt needs a rehash. `hash` draws 16-byte salts: above 16, pass
-   * your own `salt` when hashing again.
+   * Bytes, default 16, at most 1024; a shorter salt needs a rehash. Above 16, `rehashOptions`
+   * gives a fresh salt of this length.
    */
   saltLength?: number | undefined;
+  /**
+   * Default false: only a weaker field needs a rehash. True: any field that differs does, a
+   * stronger one too (as PHP, argon2-cffi and npm `argon2` decide), lanes always compared, and
+   * `rehashOptions` gives the policy's values as they are: the way to move costs down.
+   */
+  anyDifference?: boolean | undefined;
 }
 
-/** Options to hash a password again with; pass them to `hash` (which draws a fresh salt). */
+/** Options to hash a password again with; pass them to `hash`, once. */
 export interface RehashOptions {
   algorithm: Algorithm;
   version: Version;
@@ -60,6 +66,8 @@ export interface RehashOptions {
   timeCost: number;
   parallelism: number;
   outputLen: number;
+  /** Fresh random bytes, present when the salt length wanted is not the 16 bytes `hash` draws. */
+  salt?: Buffer;
 }
 
 /**
@@ -77,7 +85,8 @@ export declare function rehashReasons(hashed: Input, policy?: RehashPolicy | nul
 /**
  * The options of a rehash that lowers nothing: memory, passes and hash length the larger of the
  * stored value and the policy's; the policy's algorithm; the newer of the two versions; the
- * policy's lanes when it names them, else the stored ones. Never a salt.
+ * policy's lanes when it names them, else the stored ones; a salt of the longer of the stored
+ * and the wanted length when that is not 16. With `anyDifference`, the policy's own values.
  */
 export declare function rehashOptions(hashed: Input, policy?: RehashPolicy | null): RehashOptions;
 
@@ -135,6 +144,10 @@ export interface CalibrateOptions {
   targetMs?: number | undefined;
   /** KiB, the most memory to use; default 65536 (64 MiB). */
   maxMemoryCost?: number | undefined;
+  /** KiB, the least memory to propose; default 19456 (what `hash` uses), or maxMemoryCost when lower. */
+  minMemoryCost?: number | undefined;
+  /** The fewest passes to propose; default 2 (what `hash` uses). */
+  minTimeCost?: number | undefined;
   /** Lanes, default 1. */
   parallelism?: number | undefined;
   /** Default `Algorithm.Argon2id`. */
@@ -184,3 +197,31 @@ export declare function calibrate(options?: CalibrateOptions): Promise<Calibrati
  * WebAssembly build, used when no addon loads or when ARGONITE_WASM=1 is set).
  */
 export declare function backend(): 'native' | 'wasm';
+
+/**
+ * Whether a caught value is one of argonite's errors (an `Error` whose `code` is a Node-API
+ * status name): narrows `unknown` in a `catch` under `strict`.
+ */
+export declare function isArgoniteError(error: unknown): error is ArgoniteError;
+
+/** The lengths a PHC string may hold, as `verify`, `hash` and `inspect` hold them. */
+export declare const phcLimits: {
+  /** Salt bytes `hash` takes, at least (Argon2's own minimum). */
+  readonly minSaltBytes: number;
+  /** Salt bytes, at most (1024). */
+  readonly maxSaltBytes: number;
+  /** Hash bytes, at least (4). */
+  readonly minHashBytes: number;
+  /** Hash bytes, at most (1024). */
+  readonly maxHashBytes: number;
+  /** Associated data (`data=`) bytes, at most (1024). */
+  readonly maxDataBytes: number;
+  /** Characters of the salt field, at most. */
+  readonly maxSaltChars: number;
+  /** Characters of one parameter value, at most. */
+  readonly maxValueChars: number;
+  /** Bytes of the parameter field, at most. */
+  readonly maxParamsLength: number;
+  /** Characters of a whole stored string, at most (4280). */
+  readonly maxLength: number;
+};

@@ -2,7 +2,9 @@
 // Helpers over the main API: reading a stored hash without hashing, rehash policy, cost caps
 // for stored hashes from untrusted places, and calibration to a time budget.
 const { performance } = require('node:perf_hooks');
+const { randomBytes } = require('node:crypto');
 const argonite = require('..');
+const LIMITS = require('../lib/phc-limits');
 
 // The module's own numbers (the exported enumeration objects are writable, these are not).
 const IDS = ['argon2d', 'argon2i', 'argon2id']; // by Algorithm value
@@ -17,8 +19,8 @@ const MAX_LANES = 0xffffff;
 const MAX_U32 = 0xffffffff;
 
 const NAME = /^[a-z0-9-]{1,32}$/;
-const VALUE = /^[A-Za-z0-9+\-./]{0,64}$/;
-const SALT = /^[A-Za-z0-9+\-./]{4,64}$/;
+const VALUE = new RegExp(`^[A-Za-z0-9+\\-./]{0,${LIMITS.maxValueChars}}$`);
+const SALT = new RegExp(`^[A-Za-z0-9+\\-./]{4,${LIMITS.maxSaltChars}}$`);
 const B64 = /^[A-Za-z0-9+/]*$/;
 const DECIMAL = /^(0|[1-9][0-9]{0,9})$/;
 const B64_VALUE = (c) => 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/'.indexOf(c);
@@ -29,10 +31,9 @@ function fail(message, extra) {
   return Object.assign(error, extra);
 }
 
-// "$" 32 "$v=" 10 "$" 127 "$" 64 "$" 86: identifier, version, parameters, salt and hash at their
-// longest. A longer stored string cannot parse, and is refused before it is split or decoded,
-// so that a planted one costs nothing.
-const MAX_PHC_LENGTH = 1 + 32 + 3 + 10 + 1 + 127 + 1 + 64 + 1 + 86;
+// Identifier, version, parameters, salt and hash at their longest. A longer stored string cannot
+// parse, and is refused before it is split or decoded, so that a planted one costs nothing.
+const MAX_PHC_LENGTH = LIMITS.maxLength;
 
 // The stored string or bytes, checked for type and length only.
 function stored(hashed) {
@@ -99,7 +100,7 @@ function read(phc) {
 
   let costs = { memoryCost: DEFAULTS.memoryCost, timeCost: DEFAULTS.timeCost, parallelism: DEFAULTS.parallelism };
   if (f.params !== null) {
-    if (f.params.length > 127) note('parameter string too long');
+    if (f.params.length > LIMITS.maxParamsLength) note('parameter string too long');
     for (const pair of f.params.split(',')) {
       const [name, value, ...more] = pair.split('=');
       if (!NAME.test(name) || value === undefined || more.length || !VALUE.test(value)) {
@@ -114,7 +115,7 @@ function read(phc) {
         }
       } else if (name === 'keyid' || name === 'data') {
         const n = b64Bytes(value);
-        if (n === null || n > (name === 'keyid' ? 8 : 32)) note(`parameter ${name} is invalid`);
+        if (n === null || n > (name === 'keyid' ? 8 : LIMITS.maxDataBytes)) note(`parameter ${name} is invalid`);
       } else {
         note(`unknown parameter ${name}`);
       }
@@ -122,9 +123,13 @@ function read(phc) {
   }
   const saltLength = f.salt !== null && SALT.test(f.salt) ? b64Bytes(f.salt) : null;
   if (f.salt === null || !SALT.test(f.salt)) note('missing or invalid salt');
-  else if (saltLength === null || saltLength < 8) note('salt is not B64 of at least 8 bytes');
+  else if (saltLength === null || saltLength < LIMITS.minSaltBytes) {
+    note(`salt is not B64 of at least ${LIMITS.minSaltBytes} bytes`);
+  }
   const hashLength = f.hash === null ? null : b64Bytes(f.hash);
-  if (hashLength === null || hashLength < 10 || hashLength > 64) note('missing or invalid hash');
+  if (hashLength === null || hashLength < LIMITS.minHashBytes || hashLength > LIMITS.maxHashBytes) {
+    note('missing or invalid hash');
+  }
   const algorithm = IDS.indexOf(f.id);
   if (algorithm < 0) note(`unsupported algorithm ${f.id}`);
   const versionNumber = f.version === null ? ABSENT_VERSION : decimal(f.version);
@@ -168,8 +173,17 @@ function policyOf(policy) {
   for (const name of Object.keys(DEFAULTS)) want[name] = wanted(policy, name, DEFAULTS[name]);
   if (!(want.algorithm in IDS)) throw fail('policy.algorithm must be an Algorithm (0, 1 or 2)');
   if (!(want.version in VERSION_NUMBERS)) throw fail('policy.version must be a Version (0 or 1)');
-  if (want.outputLen > 64) throw fail('policy.outputLen must be at most 64, the longest hash a PHC string holds');
-  want.lanes = policy?.parallelism !== undefined;
+  if (want.outputLen > LIMITS.maxHashBytes) {
+    throw fail(`policy.outputLen must be at most ${LIMITS.maxHashBytes}, the longest hash a PHC string holds`);
+  }
+  if (want.saltLength > LIMITS.maxSaltBytes) {
+    throw fail(`policy.saltLength must be at most ${LIMITS.maxSaltBytes}, the longest salt a PHC string holds`);
+  }
+  const any = policy?.anyDifference;
+  if (any !== undefined && typeof any !== 'boolean') throw fail('policy.anyDifference must be true or false');
+  want.any = any === true;
+  // Any difference compares every field, lanes included.
+  want.lanes = want.any || policy?.parallelism !== undefined;
   if (want.lanes && (want.parallelism < 1 || want.parallelism > MAX_LANES)) {
     throw fail(`policy.parallelism must be from 1 to ${MAX_LANES}`);
   }
@@ -179,23 +193,31 @@ function policyOf(policy) {
   return want;
 }
 
-// The options of a rehash: nothing below the stored hash, nothing below the policy.
+// The options of a rehash: nothing below the stored hash, nothing below the policy; or, asked
+// for any difference, the policy itself. A salt only where `hash`'s own 16 random bytes would
+// not do.
 function optionsFor(info, want) {
-  return {
+  const most = (stored, wanted) => (want.any ? wanted : Math.max(stored, wanted));
+  const options = {
     algorithm: want.algorithm,
-    version: Math.max(info.version, want.version),
-    memoryCost: Math.max(info.memoryCost, want.memoryCost),
-    timeCost: Math.max(info.timeCost, want.timeCost),
+    version: most(info.version, want.version),
+    memoryCost: most(info.memoryCost, want.memoryCost),
+    timeCost: most(info.timeCost, want.timeCost),
     parallelism: want.lanes ? want.parallelism : info.parallelism,
-    outputLen: Math.max(info.hashLength, want.outputLen),
+    outputLen: most(info.hashLength, want.outputLen),
   };
+  const saltLength = most(info.saltLength, want.saltLength);
+  if (saltLength !== DEFAULTS.saltLength) options.salt = randomBytes(saltLength);
+  return options;
 }
 
 /**
  * The options to hash the password again with so that the new hash meets the policy and is
- * below the stored one in nothing: memory, passes and hash length the larger of the two; the
- * policy's algorithm; the newer version; the policy's lanes when it names them, else the stored
- * ones. Never a salt: `hash` draws a fresh 16-byte one.
+ * below the stored one in nothing: memory, passes, hash and salt length the larger of the two;
+ * the policy's algorithm; the newer version; the policy's lanes when it names them, else the
+ * stored ones. With policy.anyDifference, the policy's own values. A `salt` of fresh random
+ * bytes when the length wanted is not the 16 bytes `hash` draws itself: use the options for one
+ * hash only.
  */
 function rehashOptions(hashed, policy = {}) {
   const info = inspect(hashed);
@@ -204,25 +226,30 @@ function rehashOptions(hashed, policy = {}) {
 
 /**
  * Why a stored hash should be hashed again under a policy (the hashing options' fields plus
- * saltLength, each defaulting to what `hash` uses): one line per weakness, empty when none.
- * A weakness is another algorithm, an older version, less memory, fewer passes, a shorter hash
- * or salt; other lanes only when the policy names `parallelism`. A field in which the stored
- * hash is stronger hides no other.
+ * saltLength, each defaulting to what `hash` uses, and anyDifference): one line per weakness,
+ * empty when none. A weakness is another algorithm, an older version, less memory, fewer
+ * passes, a shorter hash or salt; other lanes only when the policy names `parallelism`. A field
+ * in which the stored hash is stronger hides no other. With policy.anyDifference every field
+ * that differs is a reason, the stronger ones too ("memoryCost 65536, wanted 19456").
  */
 function rehashReasons(hashed, policy = {}) {
   const info = inspect(hashed);
   const want = policyOf(policy);
-  const wantVersion = VERSION_NUMBERS[want.version];
   const reasons = [];
+  // A stored value below the policy's is always a reason; one above only for any difference.
+  const compare = (label, stored, wanted, atLeast = 'at least ') => {
+    if (stored < wanted) reasons.push(`${label(stored)}, wanted ${atLeast}${wanted}`);
+    else if (want.any && stored > wanted) reasons.push(`${label(stored)}, wanted ${wanted}`);
+  };
   if (info.algorithm !== want.algorithm) reasons.push(`algorithm ${info.id}, wanted ${IDS[want.algorithm]}`);
-  if (info.versionNumber < wantVersion) reasons.push(`version ${info.versionNumber}, wanted ${wantVersion}`);
-  if (info.memoryCost < want.memoryCost) reasons.push(`memoryCost ${info.memoryCost}, wanted at least ${want.memoryCost}`);
-  if (info.timeCost < want.timeCost) reasons.push(`timeCost ${info.timeCost}, wanted at least ${want.timeCost}`);
+  compare((v) => `version ${v}`, info.versionNumber, VERSION_NUMBERS[want.version], '');
+  compare((v) => `memoryCost ${v}`, info.memoryCost, want.memoryCost);
+  compare((v) => `timeCost ${v}`, info.timeCost, want.timeCost);
   if (want.lanes && info.parallelism !== want.parallelism) {
     reasons.push(`parallelism ${info.parallelism}, wanted ${want.parallelism}`);
   }
-  if (info.hashLength < want.outputLen) reasons.push(`hash of ${info.hashLength} bytes, wanted at least ${want.outputLen}`);
-  if (info.saltLength < want.saltLength) reasons.push(`salt of ${info.saltLength} bytes, wanted at least ${want.saltLength}`);
+  compare((v) => `hash of ${v} bytes`, info.hashLength, want.outputLen);
+  compare((v) => `salt of ${v} bytes`, info.saltLength, want.saltLength);
   return reasons;
 }
 
@@ -279,25 +306,35 @@ async function verifyWithLimits(hashed, password, limits, options, signal) {
 // The library's refusal of block memory it cannot have (a memory limit, a 32-bit or
 // WebAssembly address space); the limit itself is read there and nowhere else.
 const tooLarge = (error) => error?.code === 'GenericFailure' && error.message === 'memory cost is too large';
+// Memory that other calls hold right now: it comes back, so the same call is tried again.
+const busy = (error) => error?.code === 'GenericFailure' && error.message === 'memory is busy, try again later';
+const BUSY_RETRIES = 50;
+const BUSY_WAIT_MS = 100;
 
 /**
  * Measures this machine and returns { options, ms }: the options (memoryCost, timeCost,
  * parallelism, algorithm) of a hash that takes about targetMs, and the median time it took.
- * Memory grows first, up to maxMemoryCost; then passes are added. Each step times `samples`
+ * Memory grows first, up to maxMemoryCost; then passes are added. Nothing below minMemoryCost
+ * (default: hash's own 19456, or maxMemoryCost when that is lower) and minTimeCost (default:
+ * hash's own 2) is proposed, however short the target. Each step times `samples`
  * hashes and goes by their median, so that one lucky or unlucky run decides nothing; of the
  * steps measured, the one nearest the target is the answer. A memory cost the library refuses
  * as too large is halved until one runs (never below one that ran); the result then has
- * `memoryRefused`: the smallest memory cost refused and the largest that ran.
+ * `memoryRefused`: the smallest memory cost refused and the largest that ran. Memory refused as
+ * busy (held by other calls now) is waited for and the hash tried again, untimed.
  */
-async function calibrate({ targetMs = 250, maxMemoryCost = 65536, parallelism = DEFAULTS.parallelism,
-  algorithm = DEFAULTS.algorithm, samples = 5, onProgress } = {}) {
+async function calibrate({ targetMs = 250, maxMemoryCost = 65536, minMemoryCost, minTimeCost = DEFAULTS.timeCost,
+  parallelism = DEFAULTS.parallelism, algorithm = DEFAULTS.algorithm, samples = 5, onProgress } = {}) {
   if (!(targetMs > 0)) throw fail('targetMs must be a positive number');
   const p = whole({ parallelism }, 'parallelism', undefined, 'options');
-  const minMemory = 8 * p;
   let maxMemory = whole({ maxMemoryCost }, 'maxMemoryCost', undefined, 'options');
   const runs = whole({ samples }, 'samples', undefined, 'options');
-  if (p < 1 || p > MAX_LANES || maxMemory < minMemory) throw fail('maxMemoryCost must be at least 8 × parallelism');
+  if (p < 1 || p > MAX_LANES || maxMemory < 8 * p) throw fail('maxMemoryCost must be at least 8 × parallelism');
   if (runs < 1) throw fail('samples must be at least 1');
+  const minMemory = whole({ minMemoryCost }, 'minMemoryCost', Math.max(8 * p, Math.min(DEFAULTS.memoryCost, maxMemory)), 'options');
+  if (minMemory < 8 * p || minMemory > maxMemory) throw fail('minMemoryCost must be from 8 × parallelism to maxMemoryCost');
+  const minTime = whole({ minTimeCost }, 'minTimeCost', undefined, 'options');
+  if (minTime < 1) throw fail('minTimeCost must be at least 1');
   const salt = Buffer.alloc(16, 0x5a);
   let refused = Infinity;
   let largestRan = 0;
@@ -307,9 +344,18 @@ async function calibrate({ targetMs = 250, maxMemoryCost = 65536, parallelism = 
     const options = { memoryCost, timeCost, parallelism: p, algorithm, salt };
     const times = [];
     for (let run = 0; run < runs; run++) {
-      const start = performance.now();
+      let start = performance.now();
       try {
-        await argonite.hashRaw('calibration', options);
+        for (let attempt = 1; ; attempt++) {
+          try {
+            await argonite.hashRaw('calibration', options);
+            break;
+          } catch (error) {
+            if (!busy(error) || attempt >= BUSY_RETRIES) throw error;
+            await new Promise((resolve) => setTimeout(resolve, BUSY_WAIT_MS));
+            start = performance.now();
+          }
+        }
       } catch (error) {
         if (!tooLarge(error) || memoryCost <= largestRan) throw error;
         refused = Math.min(refused, memoryCost);
@@ -331,8 +377,8 @@ async function calibrate({ targetMs = 250, maxMemoryCost = 65536, parallelism = 
   };
   const miss = (ms) => Math.abs(Math.log(ms / targetMs));
 
-  let m = roundMemory(4096);
-  let t = 1;
+  let m = roundMemory(Math.max(4096, minMemory));
+  let t = minTime;
   let ms = await measure(m, t);
   for (let half = roundMemory(m / 2); ms === null && half < m; half = roundMemory(m / 2)) {
     m = half;
@@ -344,9 +390,9 @@ async function calibrate({ targetMs = 250, maxMemoryCost = 65536, parallelism = 
     const ratio = targetMs / ms;
     let nextM = m;
     let nextT = t;
-    if (ratio > 1.1 && m < maxMemory && t === 1) nextM = roundMemory(m * Math.min(ratio, 16));
+    if (ratio > 1.1 && m < maxMemory && t === minTime) nextM = roundMemory(m * Math.min(ratio, 16));
     else if (ratio > 1.1) nextT = Math.max(t + 1, Math.round(t * ratio));
-    else if (ratio < 0.9 && t > 1) nextT = Math.max(1, Math.round(t * ratio));
+    else if (ratio < 0.9 && t > minTime) nextT = Math.max(minTime, Math.round(t * ratio));
     else if (ratio < 0.9) nextM = roundMemory(m * ratio);
     if (nextM === m && nextT === t) break;
     let next = await measure(nextM, nextT);
@@ -370,10 +416,22 @@ async function calibrate({ targetMs = 250, maxMemoryCost = 65536, parallelism = 
   return result;
 }
 
+// The codes of argonite's errors: the names of the Node-API statuses.
+const CODES = new Set(['InvalidArg', 'ObjectExpected', 'StringExpected', 'NameExpected', 'FunctionExpected',
+  'NumberExpected', 'BooleanExpected', 'ArrayExpected', 'GenericFailure', 'Cancelled', 'EscapeCalledTwice',
+  'HandleScopeMismatch', 'CallbackScopeMismatch', 'QueueFull', 'Closing', 'BigintExpected', 'DateExpected',
+  'ArrayBufferExpected', 'DetachableArraybufferExpected', 'WouldDeadlock', 'NoExternalBuffersAllowed', 'Unknown']);
+
+/** Whether a caught value is an error of argonite's: an Error whose code is a status name. */
+function isArgoniteError(error) {
+  return error instanceof Error && CODES.has(error.code);
+}
+
 // Which build of the module this process loaded: 'native' (the addon) or 'wasm' (the
 // WebAssembly build, see lib/wasm.js).
 function backend() {
   return require('../lib/wasm').state.file === null ? 'native' : 'wasm';
 }
 
-module.exports = { profiles, inspect, needsRehash, rehashReasons, rehashOptions, checkLimits, verifyWithLimits, calibrate, backend };
+module.exports = { profiles, inspect, needsRehash, rehashReasons, rehashOptions, checkLimits, verifyWithLimits, calibrate,
+  backend, isArgoniteError, phcLimits: LIMITS };

@@ -8,13 +8,12 @@
 #include <span>
 
 #include "base/system.h"
-#include "binding/async_driver.h"
-#include "binding/call_queue.h"
+#include "binding/async_call.h"
 #include "binding/env_data.h"
 #include "binding/idle_release.h"
 #include "binding/js_error.h"
 #include "binding/operations.h"
-#include "binding/sync_driver.h"
+#include "binding/job.h"
 
 namespace argonite {
 namespace {

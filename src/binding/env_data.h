@@ -9,7 +9,7 @@ struct EnvData {
   // The pooled areas' release timer (idle_release.h).
   napi_ref setTimeout = nullptr;
   bool releaseArmed = false;
-  // The waiting asynchronous calls (call_queue.cpp), opaque here; freed with the rest.
+  // The waiting asynchronous calls (async_call.cpp), opaque here; freed with the rest.
   void* calls = nullptr;
   void (*freeCalls)(void* calls) = nullptr;
 };

@@ -5,6 +5,7 @@
 
 #include "base/memory.h"
 #include "binding/env_data.h"
+#include "binding/js_error.h"
 #include "blocks/block_memory.h"
 
 namespace argonite {
@@ -40,14 +41,6 @@ bool arm(napi_env env, napi_ref setTimeoutRef, const char* name, napi_callback o
   return napi_call_function(env, handle, unref, 0, nullptr, nullptr) == napi_ok;
 }
 
-void clearException(napi_env env) {
-  bool pending = false;
-  if (napi_is_exception_pending(env, &pending) == napi_ok && pending) {
-    napi_value ignored = nullptr;
-    napi_get_and_clear_last_exception(env, &ignored);
-  }
-}
-
 void releaseAtTeardown(void* /* the load's napi_env */) {
   releaseIdleBlockAreas({});
 }
@@ -67,7 +60,7 @@ void prepareBlockAreaRelease(napi_env env) {
   if (napi_get_global(env, &global) != napi_ok ||
       napi_get_named_property(env, global, "setTimeout", &setTimeout) != napi_ok ||
       napi_typeof(env, setTimeout, &type) != napi_ok || type != napi_function) {
-    clearException(env);
+    dropPendingException(env);
     return;
   }
   EnvData* data = envDataOf(env);
@@ -88,7 +81,7 @@ void scheduleBlockAreaRelease(napi_env env) {
   if (arm(env, data->setTimeout, "releaseBlockAreas", onTimer, kDelayMs)) {
     data->releaseArmed = true;
   } else {
-    clearException(env);
+    dropPendingException(env);
   }
 }
 
@@ -98,7 +91,7 @@ bool callLater(napi_env env, const char* name, napi_callback callback, double de
   bool pending = false;
   if (napi_is_exception_pending(env, &pending) != napi_ok || pending) return false;
   if (arm(env, data->setTimeout, name, callback, delayMs)) return true;
-  clearException(env);
+  dropPendingException(env);
   return false;
 }
 

@@ -43,4 +43,11 @@ void throwError(napi_env env, Error error) {
   napi_throw(env, toJsError(env, std::move(error)));
 }
 
+void dropPendingException(napi_env env) {
+  bool pending = false;
+  if (napi_is_exception_pending(env, &pending) != napi_ok || !pending) return;
+  napi_value ignored = nullptr;
+  napi_get_and_clear_last_exception(env, &ignored);
+}
+
 }  // namespace argonite

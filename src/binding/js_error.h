@@ -21,4 +21,8 @@ napi_value toJsError(napi_env env, Error error);
 // a PendingException record is dropped so that exception reaches the caller unchanged.
 void throwError(napi_env env, Error error);
 
+// Reading or calling into a caller's object runs its code (getters, Proxy traps), which may
+// throw; where the call goes on without what it tried, nothing of that may stay pending.
+void dropPendingException(napi_env env);
+
 }  // namespace argonite

@@ -1,7 +1,7 @@
 // hash, hashRaw and verify, each described once: how its arguments are read and owned, the
 // memory it claims, the step that computes, and how its result becomes a JavaScript value.
-// The two drivers run any of them: sync_driver.h on the calling thread, async_driver.h on
-// the thread pool behind a Promise.
+// One job template (job.h) runs any of them, synchronously on the calling thread or
+// asynchronously on the thread pool behind a Promise.
 #pragma once
 
 #include <node_api.h>
@@ -21,7 +21,7 @@
 
 namespace argonite {
 
-// An operation `Op` gives the drivers:
+// An operation `Op` gives the job:
 //   kArguments         how many arguments it reads; the asynchronous form's signal follows
 //   Inputs, Value      what it owns of the call (copies only, never JavaScript memory) and
 //                      what it computes

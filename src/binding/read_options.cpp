@@ -221,7 +221,10 @@ Outcome readAllFields(napi_env env, napi_value object, HeldOptions& held) {
   if (!(outcome = readHeldField(env, object, "secret", options.secret, held.secretRef))) {
     return outcome;
   }
-  return readHeldField(env, object, "salt", options.salt, held.saltRef);
+  if (!(outcome = readHeldField(env, object, "salt", options.salt, held.saltRef))) {
+    return outcome;
+  }
+  return readHeldField(env, object, "associatedData", options.associatedData, held.dataRef);
 }
 
 void releaseReference(napi_env env, napi_ref& reference) {
@@ -258,8 +261,10 @@ Result<HeldOptions> readOptions(napi_env env, napi_value value) {
 void releaseOptions(napi_env env, HeldOptions& held) {
   releaseReference(env, held.secretRef);
   releaseReference(env, held.saltRef);
+  releaseReference(env, held.dataRef);
   held.options.secret.reset();
   held.options.salt.reset();
+  held.options.associatedData.reset();
 }
 
 }  // namespace argonite

@@ -8,12 +8,13 @@
 
 namespace argonite {
 
-// The decoded options with the references that keep the caller's `secret` and `salt` arrays
-// alive until the owner releases the record on the JavaScript thread.
+// The decoded options with the references that keep the caller's `secret`, `salt` and
+// `associatedData` arrays alive until the owner releases the record on the JavaScript thread.
 struct HeldOptions {
   Options options;
   napi_ref secretRef = nullptr;
   napi_ref saltRef = nullptr;
+  napi_ref dataRef = nullptr;
 };
 
 // `undefined` or `null` give a record with every field absent; any other value is read as an

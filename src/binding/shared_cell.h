@@ -46,8 +46,4 @@ class SharedCell {
   Box* box_ = nullptr;
 };
 
-enum class TaskStatus : std::uint8_t { Pending = 0, Completed = 1, Aborted = 2 };
-
-using StatusCell = SharedCell<TaskStatus>;
-
 }  // namespace argonite

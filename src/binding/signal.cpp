@@ -1,35 +1,24 @@
-// AbortSignal support: the tagged state on the signal and its onabort handler.
+// AbortSignal support: the mark on the signal, its abort handler, and taking them off again.
 #include "binding/signal.h"
 
-#include "binding/call_queue.h"
+#include "binding/async_call.h"
 #include "binding/js_error.h"
 
 namespace argonite {
 namespace {
 
-// Marks objects that carry our state, so a receiver wrapped by anyone else is never
-// mistaken for a signal of ours.
-constexpr napi_type_tag kSignalTag = {0x6172676f6e697465ULL, 0x5369676e616c2d31ULL};
+// The wrap only marks the signal as taken: a second call given it fails to wrap it.
+struct SignalMark {};
 
-struct SignalState {
-  SignalCells cells;
-};
-
-void finalizeSignal(napi_env, void* data, void*) {
-  miDelete(static_cast<SignalState*>(data));
+void finalizeMark(napi_env, void* data, void*) {
+  miDelete(static_cast<SignalMark*>(data));
 }
 
-Error abortError() {
-  return makeError(Status::Cancelled, "AbortError");
-}
+// The handler's own hold on its call's cell, freed with the handler function.
+using CallCell = SharedCell<AsyncCall*>;
 
-// Reading or calling into a caller's object runs its code (getters, Proxy traps), which may
-// throw; where the call goes on without what it tried, nothing of that may stay pending.
-void dropPendingException(napi_env env) {
-  bool pending = false;
-  if (napi_is_exception_pending(env, &pending) != napi_ok || !pending) return;
-  napi_value ignored = nullptr;
-  napi_get_and_clear_last_exception(env, &ignored);
+void finalizeHandler(napi_env, void* data, void*) {
+  miDelete(static_cast<CallCell*>(data));
 }
 
 // Whether the signal says it was aborted; a property that cannot be read says no.
@@ -47,48 +36,70 @@ bool abortedAlready(napi_env env, napi_value signal) {
 }
 
 napi_value onAbort(napi_env env, napi_callback_info info) {
-  std::size_t argc = 0;
-  napi_value receiver = nullptr;
-  if (napi_get_cb_info(env, info, &argc, nullptr, &receiver, nullptr) != napi_ok) return nullptr;
-  bool ours = false;
-  if (napi_check_object_type_tag(env, receiver, &kSignalTag, &ours) != napi_ok || !ours) {
-    return nullptr;
-  }
   void* data = nullptr;
-  if (napi_unwrap(env, receiver, &data) != napi_ok || data == nullptr) return nullptr;
-  SignalCells& cells = static_cast<SignalState*>(data)->cells;
-  if (*cells.status != TaskStatus::Pending || *cells.call == nullptr ||
-      *cells.deferred == nullptr) {
+  std::size_t argc = 0;
+  if (napi_get_cb_info(env, info, &argc, nullptr, nullptr, &data) != napi_ok || data == nullptr) {
     return nullptr;
   }
-  // A call still waiting for memory leaves the queue; one already running goes on, and the
-  // complete step discards its result.
-  PendingCall& call = **cells.call;
-  abortCall(env, call);
-  *cells.status = TaskStatus::Aborted;
-  napi_reject_deferred(env, *cells.deferred, toJsError(env, abortError()));
-  finishAbortedCall(env, call);
+  // Empty once the call has settled.
+  if (AsyncCall* const call = **static_cast<CallCell*>(data)) abortCall(env, *call);
   return nullptr;
 }
 
-// signal.addEventListener('abort', handler, { once: true }), where the signal has that
-// function. Best effort: the onabort property is installed already, so a signal that refuses
-// the listener (a plain object, a Proxy, a throwing getter) still gets that.
-void addAbortListener(napi_env env, napi_value signal) {
-  napi_value add = nullptr;
+// Calls signal[method]('abort', handler[, options]) where that is a function. Best effort:
+// a signal that refuses it (a plain object, a Proxy, a throwing getter) is served all the same.
+void callListenerMethod(napi_env env, napi_value signal, const char* method, napi_value handler,
+                        napi_value options) {
+  napi_value function = nullptr;
   napi_valuetype type = napi_undefined;
-  napi_value args[3] = {nullptr, nullptr, nullptr};
-  napi_value once = nullptr;
+  napi_value args[3] = {nullptr, handler, options};
   napi_value ignored = nullptr;
-  if (napi_get_named_property(env, signal, "addEventListener", &add) != napi_ok ||
-      napi_typeof(env, add, &type) != napi_ok || type != napi_function ||
+  if (napi_get_named_property(env, signal, method, &function) != napi_ok ||
+      napi_typeof(env, function, &type) != napi_ok || type != napi_function ||
       napi_create_string_utf8(env, "abort", 5, &args[0]) != napi_ok ||
-      napi_create_function(env, "onabort", 7, onAbort, nullptr, &args[1]) != napi_ok ||
-      napi_create_object(env, &args[2]) != napi_ok || napi_get_boolean(env, true, &once) != napi_ok ||
-      napi_set_named_property(env, args[2], "once", once) != napi_ok ||
-      napi_call_function(env, signal, add, 3, args, &ignored) != napi_ok) {
+      napi_call_function(env, signal, function, options != nullptr ? 3 : 2, args, &ignored) !=
+          napi_ok) {
     dropPendingException(env);
   }
+}
+
+// signal.addEventListener('abort', handler, { once: true }). The onabort property is
+// installed already, so a signal that refuses the listener still gets that.
+void addAbortListener(napi_env env, napi_value signal, napi_value handler) {
+  napi_value options = nullptr;
+  napi_value once = nullptr;
+  if (napi_create_object(env, &options) != napi_ok || napi_get_boolean(env, true, &once) != napi_ok ||
+      napi_set_named_property(env, options, "once", once) != napi_ok) {
+    dropPendingException(env);
+    return;
+  }
+  callListenerMethod(env, signal, "addEventListener", handler, options);
+}
+
+// onabort = null, if it is still the handler.
+void resetOnAbort(napi_env env, napi_value signal, napi_value handler) {
+  napi_value current = nullptr;
+  napi_value null = nullptr;
+  bool same = false;
+  if (napi_get_named_property(env, signal, "onabort", &current) != napi_ok ||
+      napi_strict_equals(env, current, handler, &same) != napi_ok || !same ||
+      napi_get_null(env, &null) != napi_ok ||
+      napi_set_named_property(env, signal, "onabort", null) != napi_ok) {
+    dropPendingException(env);
+  }
+}
+
+// The function installed on one signal, reaching its call through `cell`.
+Result<napi_value> makeHandler(napi_env env, const CallCell& cell) {
+  auto* held = miNew<CallCell>(cell);
+  napi_value handler = nullptr;
+  napi_status status = napi_create_function(env, "onabort", 7, onAbort, held, &handler);
+  if (status == napi_ok) status = napi_add_finalizer(env, handler, held, finalizeHandler, nullptr, nullptr);
+  if (status != napi_ok) {
+    miDelete(held);
+    return napiError(status);
+  }
+  return handler;
 }
 
 }  // namespace
@@ -98,7 +109,7 @@ Result<napi_value> rejectAsAborted(napi_env env) {
   napi_value promise = nullptr;
   napi_status status = napi_create_promise(env, &deferred, &promise);
   if (status != napi_ok) return napiError(status);
-  napi_reject_deferred(env, deferred, toJsError(env, abortError()));
+  napi_reject_deferred(env, deferred, toJsError(env, makeError(Status::Cancelled, "AbortError")));
   return promise;
 }
 
@@ -110,26 +121,44 @@ Result<SignalArgument> readSignal(napi_env env, napi_value value) {
   }
   if (type == napi_undefined || type == napi_null) return SignalArgument{};
   // Its abort event has fired already: no handler would ever run.
-  if (abortedAlready(env, value)) return SignalArgument{.cells = std::nullopt, .aborted = true};
+  if (abortedAlready(env, value)) return SignalArgument{.tie = std::nullopt, .aborted = true};
 
-  SignalCells cells{SharedCell<PendingCall*>::make(nullptr),
-                    SharedCell<napi_deferred>::make(nullptr),
-                    StatusCell::make(TaskStatus::Pending)};
-  auto* state = miNew<SignalState>(SignalState{cells});
-  status = napi_wrap(env, value, state, finalizeSignal, nullptr, nullptr);
+  auto* mark = miNew<SignalMark>();
+  status = napi_wrap(env, value, mark, finalizeMark, nullptr, nullptr);
   if (status != napi_ok) {
-    miDelete(state);
+    miDelete(mark);
     return napiError(status);
   }
-  status = napi_type_tag_object(env, value, &kSignalTag);
+  SignalTie tie{.call = CallCell::make(nullptr)};
+  Result<napi_value> handler = makeHandler(env, tie.call);
+  if (!handler) return std::move(handler).error();
+  status = napi_set_named_property(env, value, "onabort", handler.value());
   if (status != napi_ok) return napiError(status);
+  addAbortListener(env, value, handler.value());
+  if (napi_create_reference(env, value, 0, &tie.signal) != napi_ok ||
+      napi_create_reference(env, handler.value(), 0, &tie.handler) != napi_ok) {
+    // Not taken off later: the call is served all the same.
+    dropPendingException(env);
+  }
+  return SignalArgument{.tie = std::move(tie), .aborted = false};
+}
+
+void untieSignal(napi_env env, SignalTie& tie) {
+  if (tie.call) *tie.call = nullptr;
+  tie.call.reset();
+  napi_value signal = nullptr;
   napi_value handler = nullptr;
-  status = napi_create_function(env, "onabort", 7, onAbort, nullptr, &handler);
-  if (status != napi_ok) return napiError(status);
-  status = napi_set_named_property(env, value, "onabort", handler);
-  if (status != napi_ok) return napiError(status);
-  addAbortListener(env, value);
-  return SignalArgument{.cells = std::move(cells), .aborted = false};
+  bool pending = true;
+  if (tie.signal != nullptr && tie.handler != nullptr &&
+      napi_is_exception_pending(env, &pending) == napi_ok && !pending &&
+      napi_get_reference_value(env, tie.signal, &signal) == napi_ok && signal != nullptr &&
+      napi_get_reference_value(env, tie.handler, &handler) == napi_ok && handler != nullptr) {
+    callListenerMethod(env, signal, "removeEventListener", handler, nullptr);
+    resetOnAbort(env, signal, handler);
+  }
+  if (tie.signal != nullptr) napi_delete_reference(env, tie.signal);
+  if (tie.handler != nullptr) napi_delete_reference(env, tie.handler);
+  tie.signal = tie.handler = nullptr;
 }
 
 }  // namespace argonite

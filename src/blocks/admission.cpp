@@ -76,8 +76,8 @@ void popHeadLocked(Budget& b) {
   --b.waiting;
 }
 
-// Claims behind one that waits, whose owners cannot wait, are refused; they were never told
-// anything else, so no one is called back.
+// Claims behind one that waits, whose owners cannot wait, are turned away as busy; they were
+// never told anything else, so no one is called back.
 void refuseThoseThatCannotWait(Budget& b) {
   MemoryClaim* previous = b.head;
   while (MemoryClaim* claim = previous->next) {
@@ -88,7 +88,7 @@ void refuseThoseThatCannotWait(Budget& b) {
     previous->next = claim->next;
     if (b.tail == claim) b.tail = previous;
     claim->next = nullptr;
-    claim->state = State::Refused;
+    claim->state = State::Busy;
     --b.waiting;
   }
 }
@@ -152,7 +152,7 @@ void decide() {
         break;
       case BudgetVerdict::Wait:
         if (!b.head->mayWait) {
-          settle(State::Refused);
+          settle(State::Busy);
           break;
         }
         refuseThoseThatCannotWait(b);
@@ -195,7 +195,9 @@ BudgetVerdict judgeBlockMemory(std::uint64_t bytes, const MemoryLimit& limit, st
   // taken all the same, so it is not free; idle pooled areas are, once given back.
   const std::uint64_t free = less(addCapped(limit.room, pooled), untouched);
   if (need <= less(free, pooled)) return BudgetVerdict::Admit;
-  if (need <= free && pooled > 0) return BudgetVerdict::ReleasePool;
+  // Idle areas go back before any call waits or is refused: where free memory must be one gap
+  // (the WebAssembly build), an idle area between two gaps gives back more than its own size.
+  if (pooled > 0) return BudgetVerdict::ReleasePool;
   return reserved == 0 ? BudgetVerdict::TooLarge : BudgetVerdict::Wait;
 }
 

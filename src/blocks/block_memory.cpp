@@ -1,6 +1,7 @@
 // One call's blocks: drawn on its claim (or a claim of its own), from the pool or the system.
 #include "blocks/block_memory.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -27,7 +28,9 @@ bool BlockMemory::allocate(std::uint64_t blocks) {
     claim_ = &ownClaim_;
   }
   area_ = takePooledBlockArea(bytes);
-  if (area_.blocks == nullptr) {
+  if (area_.blocks != nullptr) {
+    touchClaim(*claim_, bytes);
+  } else {
     makeRoomForBlockArea(bytes);
     area_ = allocateBlockArea(bytes);
     if (area_.blocks == nullptr) {
@@ -39,10 +42,22 @@ bool BlockMemory::allocate(std::uint64_t blocks) {
       releaseClaimBlocks(*std::exchange(claim_, nullptr));
       return false;
     }
-    faultInBlockArea(area_);
+    faultIn();
   }
-  touchClaim(*claim_, bytes);
   return true;
+}
+
+// A piece at a time, each counted as touched once resident: while a large area faults in, the
+// pages already in would otherwise count twice (resident, and untouched in the claim), and
+// calls that fit beside it would be turned away meanwhile.
+void BlockMemory::faultIn() {
+  constexpr std::size_t kPiece = std::size_t{32} << 20;
+  for (std::size_t at = 0; at < area_.bytes; at += kPiece) {
+    BlockArea piece{area_.blocks + at / kBlockBytes, std::min(kPiece, area_.bytes - at), false};
+    faultInBlockArea(piece);
+    touchClaim(*claim_, piece.bytes);
+  }
+  area_.written = true;
 }
 
 BlockMemory::~BlockMemory() {

@@ -18,12 +18,12 @@ namespace argonite {
 //
 // One queue, in order of arrival, serves every call. A claim that fits beside the running ones
 // is admitted; one that fits alone but not now waits, holding no thread (its owner hears of the
-// outcome through `decided`), or is refused at once if its owner cannot wait; one that can
-// never fit (larger than the limit, or with nothing admitted left to wait for) is refused.
-// Admission counts what admitted calls have not touched yet as taken: the limit's room shows
-// only what is resident.
+// outcome through `decided`), or is turned away as busy at once if its owner cannot wait; one
+// that can never fit (larger than the limit, or with nothing admitted left to wait for) is
+// refused. Admission counts what admitted calls have not touched yet as taken: the limit's
+// room shows only what is resident.
 struct MemoryClaim {
-  enum class State : std::uint8_t { New, Waiting, Admitted, Refused, Withdrawn };
+  enum class State : std::uint8_t { New, Waiting, Admitted, Busy, Refused, Withdrawn };
 
   std::uint64_t blockBytes = 0;
   std::uint64_t outputBytes = 0;
@@ -41,8 +41,8 @@ struct MemoryClaim {
   std::uint64_t untouched = 0;
 };
 
-// Admitted or Refused at once, or Waiting (only with `mayWait`; `decided` follows). Without
-// `mayWait`, a claim that does not fit now, or finds others waiting, is refused.
+// Admitted, Busy or Refused at once, or Waiting (only with `mayWait`; `decided` follows).
+// Without `mayWait`, a claim that does not fit now, or finds others waiting, is Busy.
 MemoryClaim::State claimMemory(MemoryClaim& claim, bool mayWait);
 
 // Takes a waiting claim out of the queue: true if it was waiting (`decided` will not be
@@ -91,6 +91,8 @@ class BlockMemory {
   void markWritten() { area_.written = true; }
 
  private:
+  void faultIn();
+
   BlockArea area_;
   MemoryClaim* claim_ = nullptr;
   MemoryClaim ownClaim_;

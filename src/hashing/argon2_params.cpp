@@ -25,6 +25,7 @@ Result<Argon2Config> build_argon2_config(const Options& options) {
   if (config.outputLength && *config.outputLength < 4) return invalid(Argon2Error::OutputTooShort);
 
   if (options.secret) config.secret = view(*options.secret);
+  if (options.associatedData) config.associatedData = view(*options.associatedData);
   config.version = options.version.value_or(Version::V0x13) == Version::V0x10 ? kArgon2Version10
                                                                               : kArgon2Version13;
   config.variant = options.algorithm.value_or(Algorithm::Argon2id);

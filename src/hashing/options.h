@@ -14,7 +14,7 @@ using Algorithm = Argon2Variant;
 enum class Version : std::uint8_t { V0x10 = 0, V0x13 = 1 };
 
 // The decoded options object. Absent fields take their defaults when the configuration is
-// built; `secret` and `salt` are copies taken when the options were read.
+// built; `secret`, `salt` and `associatedData` are copies taken when the options were read.
 struct Options {
   std::optional<std::uint32_t> memoryCost;
   std::optional<std::uint32_t> timeCost;
@@ -24,6 +24,7 @@ struct Options {
   std::optional<Version> version;
   std::optional<Bytes> secret;
   std::optional<Bytes> salt;
+  std::optional<Bytes> associatedData;
 };
 
 inline ByteView view(const Bytes& bytes) {

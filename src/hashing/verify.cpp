@@ -14,7 +14,6 @@ namespace argonite {
 namespace {
 
 constexpr std::size_t kMaxKeyIdBytes = 8;
-constexpr std::size_t kMaxDataBytes = 32;
 constexpr std::size_t kMinSaltBytes = 8;
 
 // The settings a stored string records; anything unreadable in it means "no match".
@@ -24,7 +23,7 @@ struct StoredSettings {
   std::uint32_t parallelism = kDefaultParallelism;
   std::array<std::uint8_t, kMaxKeyIdBytes> keyId{};
   std::size_t keyIdLength = 0;
-  std::array<std::uint8_t, kMaxDataBytes> data{};
+  std::array<std::uint8_t, kPhcMaxDataBytes> data{};
   std::size_t dataLength = 0;
 };
 
@@ -89,7 +88,7 @@ Result<bool> matches(const PhcHash& phc, ByteView password, const Argon2Config& 
   if (!variant) return false;
   std::optional<std::uint32_t> version = versionOf(phc.version);
   if (!version) return false;
-  std::array<std::uint8_t, 64> salt;
+  std::array<std::uint8_t, kPhcMaxSaltBytes> salt;
   std::size_t saltLength = 0;
   if (!readB64(*phc.salt, salt, saltLength)) return false;
   // The engine would refuse a short salt only after taking the memory; such a string cannot

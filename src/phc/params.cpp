@@ -61,19 +61,19 @@ PhcResult<PhcParams> parseParams(std::string_view text) noexcept {
   }
   PhcParams params;
   if (!text.empty()) std::memcpy(params.bytes_.data(), text.data(), text.size());
-  params.size_ = static_cast<std::uint8_t>(text.size());
+  params.size_ = static_cast<std::uint16_t>(text.size());
   return params;
 }
 
-PhcOutcome addDecimalParam(PhcParams& params, std::string_view name, std::uint32_t value) noexcept {
+PhcOutcome addParam(PhcParams& params, std::string_view name, std::string_view value) noexcept {
   if (!isValidName(name)) return PhcError::of(PhcErrorKind::InvalidParameterName);
+  if (PhcOutcome checked = checkParamValue(value); !checked) return checked;
   for (PhcParam pair : params) {
     if (pair.name == name) return PhcError::of(PhcErrorKind::DuplicateParameter);
   }
-  DecimalText digits = formatDecimal(value);
   std::size_t separator = params.empty() ? 0 : 1;
   // Checked before anything is written, so a failure leaves the string as it was.
-  if (params.size_ + separator + name.size() + 1 + digits.size() > PhcParams::kCapacity) {
+  if (params.size_ + separator + name.size() + 1 + value.size() > PhcParams::kCapacity) {
     return PhcError::of(PhcErrorKind::TooManyParameters);
   }
   char* end = params.bytes_.data() + params.size_;
@@ -81,10 +81,15 @@ PhcOutcome addDecimalParam(PhcParams& params, std::string_view name, std::uint32
   std::memcpy(end, name.data(), name.size());
   end += name.size();
   *end++ = '=';
-  std::memcpy(end, digits.data(), digits.size());
-  end += digits.size();
-  params.size_ = static_cast<std::uint8_t>(end - params.bytes_.data());
+  if (!value.empty()) std::memcpy(end, value.data(), value.size());
+  end += value.size();
+  params.size_ = static_cast<std::uint16_t>(end - params.bytes_.data());
   return {};
+}
+
+PhcOutcome addDecimalParam(PhcParams& params, std::string_view name, std::uint32_t value) noexcept {
+  DecimalText digits = formatDecimal(value);
+  return addParam(params, name, digits.view());
 }
 
 }  // namespace argonite

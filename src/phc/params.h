@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "phc/phc_error.h"
+#include "phc/phc_limits.h"
 
 namespace argonite {
 
@@ -47,11 +48,12 @@ class PhcParamIterator {
   PhcParam current_;
 };
 
-// The parameter string of a PHC hash, at most 127 bytes, in a fixed buffer. It is always
+// The parameter string of a PHC hash, at most kPhcMaxParamsLength bytes, in a fixed buffer. It is always
 // well formed: it is only made by parseParams and addDecimalParam.
 class PhcParams {
  public:
-  static constexpr std::size_t kCapacity = 127;
+  static constexpr std::size_t kCapacity = kPhcMaxParamsLength;
+  static_assert(kCapacity <= UINT16_MAX, "the size is held in 16 bits");
 
   std::string_view view() const noexcept { return {bytes_.data(), size_}; }
   std::size_t size() const noexcept { return size_; }
@@ -66,20 +68,23 @@ class PhcParams {
 
  private:
   friend PhcResult<PhcParams> parseParams(std::string_view text) noexcept;
-  friend PhcOutcome addDecimalParam(PhcParams& params, std::string_view name,
-                                    std::uint32_t value) noexcept;
+  friend PhcOutcome addParam(PhcParams& params, std::string_view name,
+                             std::string_view value) noexcept;
 
   std::array<char, kCapacity> bytes_{};
-  std::uint8_t size_ = 0;
+  std::uint16_t size_ = 0;
 };
 
-// Reads a parameter string as it appears in a PHC string: at most 127 bytes, pairs separated
+// Reads a parameter string as it appears in a PHC string: at most kCapacity bytes, pairs separated
 // by ',', each a name, '=' and a value (possibly empty). Repeated names are kept. The empty
 // text gives the empty parameter string.
 PhcResult<PhcParams> parseParams(std::string_view text) noexcept;
 
-// Appends ",name=value" (no comma when empty) with the value in decimal. Fails with
-// InvalidParameterName, DuplicateParameter or TooManyParameters, leaving `params` unchanged.
+// Appends ",name=value" (no comma when empty). Fails with InvalidParameterName,
+// InvalidParameterValue, DuplicateParameter or TooManyParameters, leaving `params` unchanged.
+PhcOutcome addParam(PhcParams& params, std::string_view name, std::string_view value) noexcept;
+
+// addParam with the value in decimal.
 PhcOutcome addDecimalParam(PhcParams& params, std::string_view name, std::uint32_t value) noexcept;
 
 }  // namespace argonite

@@ -69,7 +69,7 @@ std::size_t firstNonValueChar(std::string_view text) noexcept {
 }  // namespace
 
 PhcOutcome checkParamValue(std::string_view value) noexcept {
-  if (utf8Length(value) > kMaxValueLength) return PhcError::paramValue(ValueFault::ValueTooLong);
+  if (utf8Length(value) > kPhcMaxValueChars) return PhcError::paramValue(ValueFault::ValueTooLong);
   std::size_t bad = firstNonValueChar(value);
   if (bad != std::string_view::npos) return PhcError::paramValueCharacter(utf8CharAt(value, bad));
   return {};
@@ -78,7 +78,7 @@ PhcOutcome checkParamValue(std::string_view value) noexcept {
 PhcOutcome checkSalt(std::string_view salt) noexcept {
   std::size_t length = utf8Length(salt);
   if (length < kMinSaltLength) return PhcError::salt(ValueFault::ValueTooShort);
-  if (length > kMaxSaltLength) return PhcError::salt(ValueFault::ValueTooLong);
+  if (length > kPhcMaxSaltChars) return PhcError::salt(ValueFault::ValueTooLong);
   std::size_t bad = firstNonValueChar(salt);
   if (bad != std::string_view::npos) return PhcError::saltCharacter(utf8CharAt(salt, bad));
   return {};

@@ -5,13 +5,12 @@
 #include <string_view>
 
 #include "phc/phc_error.h"
+#include "phc/phc_limits.h"
 
 namespace argonite {
 
 inline constexpr std::size_t kMaxNameLength = 32;
-inline constexpr std::size_t kMaxValueLength = 64;
 inline constexpr std::size_t kMinSaltLength = 4;
-inline constexpr std::size_t kMaxSaltLength = 64;
 
 // Identifiers and parameter names: a-z, 0-9, '-'.
 constexpr bool isNameChar(char c) noexcept {
@@ -34,11 +33,11 @@ Utf8Char utf8CharAt(std::string_view text, std::size_t pos) noexcept;
 // 1 to 32 name characters.
 bool isValidName(std::string_view name) noexcept;
 
-// A parameter value (also the version's): at most 64 characters of the value alphabet.
+// A parameter value (also the version's): at most kPhcMaxValueChars of the value alphabet.
 // Fails with InvalidParameterValue.
 PhcOutcome checkParamValue(std::string_view value) noexcept;
 
-// A salt string: 4 to 64 characters of the value alphabet. Fails with InvalidSalt.
+// A salt string: 4 to kPhcMaxSaltChars characters of the value alphabet. Fails with InvalidSalt.
 PhcOutcome checkSalt(std::string_view salt) noexcept;
 
 }  // namespace argonite

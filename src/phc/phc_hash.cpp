@@ -11,7 +11,7 @@ namespace argonite {
 bool PhcOutput::assign(std::span<const std::uint8_t> bytes) noexcept {
   if (bytes.size() > kCapacity) return false;
   if (!bytes.empty()) std::memcpy(bytes_.data(), bytes.data(), bytes.size());
-  size_ = static_cast<std::uint8_t>(bytes.size());
+  size_ = static_cast<std::uint16_t>(bytes.size());
   return true;
 }
 

@@ -36,15 +36,18 @@ PhcResult<std::uint32_t> parseVersion(std::string_view value) noexcept {
 }
 
 PhcResult<PhcOutput> parseOutput(std::string_view text) noexcept {
+  // Past the bound by its length alone, whatever its characters.
+  if (b64DecodedLength(utf8Length(text)) > kPhcMaxHashBytes) {
+    return PhcError::outputLength(LengthRelation::TooLong, kPhcMaxHashBytes);
+  }
   std::uint8_t bytes[PhcOutput::kCapacity];
   PhcResult<std::size_t> decoded = b64Decode(text, bytes);
   if (!decoded) return decoded.error();
-  constexpr std::uint32_t kMinOutput = 10;
-  if (decoded.value() < kMinOutput) {
-    return PhcError::outputLength(LengthRelation::TooShort, kMinOutput);
+  if (decoded.value() < kPhcMinHashBytes) {
+    return PhcError::outputLength(LengthRelation::TooShort, kPhcMinHashBytes);
   }
   PhcOutput output;
-  (void)output.assign({bytes, decoded.value()});  // at most 64 by the decoder's capacity
+  (void)output.assign({bytes, decoded.value()});  // within the capacity, checked above
   return output;
 }
 

@@ -1,4 +1,6 @@
 'use strict';
+// The asynchronous forms: the same results and errors as their sync twins, argument errors
+// thrown at the call, many calls in flight, and aborts through the signal at every stage.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const argonite = require('../..');
@@ -34,7 +36,7 @@ test('each async form settles with exactly what its sync twin returns or throws'
     ['hash', [{ ...cheap, salt: Buffer.alloc(2) }]],
     ['hash', [{ ...cheap, salt: Buffer.alloc(5), outputLen: 5 }]],
     ['hash', [{ ...cheap, salt: Buffer.alloc(60), memoryCost: 0 }]],
-    ['hash', [{ ...cheap, outputLen: 65 }]],
+    ['hash', [{ ...cheap, outputLen: 1025 }]],
     ['hashRaw', [{ ...cheap, salt, outputLen: 100 }]],
     ['hashRaw', [{ ...cheap, salt: Buffer.alloc(7) }]],
     ['hashRaw', [{ ...cheap, outputLen: 3 }]],
@@ -238,10 +240,72 @@ test('a signal aborted before the call rejects it at once, with nothing computed
 test('a signal aborted after the call settled changes nothing', async () => {
   const expected = hashSync('pw', { ...cheap, salt });
   const controller = new AbortController();
-  const value = await hash('pw', { ...cheap, salt }, controller.signal);
+  const promise = hash('pw', { ...cheap, salt }, controller.signal);
+  const handler = controller.signal.onabort;
+  const value = await promise;
   controller.abort();
-  controller.signal.onabort.call(controller.signal);
+  handler.call(controller.signal);
   assert.equal(value, expected);
+});
+
+test('a settled call takes its listener and its onabort off the signal', async () => {
+  // A signal that records what is added and removed.
+  const recording = () => {
+    const listeners = new Set();
+    return {
+      listeners,
+      adds: 0,
+      addEventListener(type, listener) { listeners.add(`${type}`); this.added = listener; this.adds++; },
+      removeEventListener(type, listener) {
+        if (listener === this.added) listeners.delete(`${type}`);
+      },
+    };
+  };
+  const settles = [
+    ['resolved', (signal) => hash('pw', cheap, signal)],
+    ['rejected by the computation', (signal) => hash('pw', { ...cheap, outputLen: 1025 }, signal)],
+    ['aborted', (signal) => {
+      const promise = hashRaw('pw', cheap, signal);
+      signal.onabort.call(signal);
+      return promise;
+    }],
+  ];
+  for (const [name, start] of settles) {
+    const signal = recording();
+    const promise = start(signal);
+    assert.equal(signal.adds, 1, name);
+    await promise.catch(() => {});
+    assert.deepEqual([...signal.listeners], [], name);
+    assert.equal(signal.onabort, null, name);
+  }
+  // A handler the caller put there meanwhile stays; the call still takes its listener off.
+  const controller = new AbortController();
+  const promise = verify(hashSync('pw', cheap), 'pw', {}, controller.signal);
+  const theirs = () => {};
+  controller.signal.onabort = theirs;
+  assert.equal(await promise, true);
+  assert.equal(controller.signal.onabort, theirs);
+  // A verify refused after its signal was read takes the handler off at once.
+  const refused = recording();
+  assert.throws(() => verify(Buffer.from([0xff]), 'pw', {}, refused), { code: 'InvalidArg' });
+  assert.equal(refused.adds, 1);
+  assert.deepEqual([...refused.listeners], []);
+  assert.equal(refused.onabort, null);
+});
+
+test('signals are collected once their calls have settled', { skip: process.versions.bun || globalThis.Deno ? 'gc() is exposed by a flag of Node' : false }, () => {
+  const result = runChild('signals_collected.js', { flags: ['--expose-gc'], args: ['400'] });
+  assert.deepEqual(result.outcomes, { resolved: 200, rejected: 100, aborted: 100 });
+  assert.equal(result.alive, 0, JSON.stringify(result));
+});
+
+test('a Proxy around an AbortSignal gets the abort', async () => {
+  // Long enough not to finish before the abort, which follows at once.
+  const controller = new AbortController();
+  const proxy = new Proxy(controller.signal, {});
+  const promise = hashRaw('pw', { memoryCost: 65536, timeCost: 8, salt }, proxy);
+  controller.abort();
+  await assert.rejects(promise, { code: 'Cancelled', message: 'AbortError' });
 });
 
 test('the signal object: one call only, any object, handler replaced, handler guarded', async () => {
@@ -258,11 +322,13 @@ test('the signal object: one call only, any object, handler replaced, handler gu
   const pending = hashRaw('pw', { ...cheap, salt }, plain);
   assert.equal(typeof plain.onabort, 'function');
   assert.equal(plain.onabort.name, 'onabort');
-  assert.equal(plain.onabort.call({}), undefined);  // another receiver: nothing
-  assert.equal(plain.onabort.call(plain), undefined);
+  const handler = plain.onabort;
+  // Whatever its receiver: the abort event gives a Proxy's target, not the Proxy.
+  assert.equal(handler.call({}), undefined);
   const error = await pending.catch((e) => e);
   assert.equal(error.code, 'Cancelled');
-  assert.equal(plain.onabort.call(plain), undefined);  // twice: nothing more
+  assert.equal(plain.onabort, null);
+  assert.equal(handler.call(plain), undefined);  // twice: nothing more
 });
 
 test('a verify call that fails after its signal was decoded leaves the signal inert', () => {

@@ -1,12 +1,13 @@
 'use strict';
 // Parts of argonite/wasm's browser entry that run anywhere: BufferStandIn, what results are
-// made of where the page has no Buffer, reads as Buffer reads; the ES module copy of the host
-// functions is the one Node's loader uses.
+// made of where the page has no Buffer, reads as Buffer reads; Node's loader uses the host
+// functions of the ES module, in the CommonJS form the build writes.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const crypto = require('node:crypto');
 const fs = require('node:fs');
 const path = require('node:path');
+const { missingBuild } = require('./helpers');
 
 const browser = import('../../lib/browser.mjs');
 
@@ -58,18 +59,19 @@ test('BufferStandIn statics: alloc zeroes, from views an ArrayBuffer and copies 
   assert.deepEqual([BufferStandIn.isBuffer(copy), BufferStandIn.isBuffer(source)], [true, false]);
 });
 
-test('the browser entry\'s host functions are the ones Node\'s loader uses', async () => {
+// One source: a host edited since the last WebAssembly build would leave Node with the old one.
+const hostFile = path.join(__dirname, '..', '..', 'lib', 'wasm-host.js');
+test('Node\'s host functions are the build\'s CommonJS form of the browser entry\'s, current', {
+  skip: !fs.existsSync(hostFile) && 'no lib/wasm-host.js: run node scripts/build-wasm.js',
+}, async () => {
+  const { commonJsHost } = require('../../scripts/build-wasm');
+  const source = fs.readFileSync(path.join(__dirname, '..', '..', 'lib', 'wasm-host.mjs'), 'utf8');
+  assert.equal(fs.readFileSync(hostFile, 'utf8'), commonJsHost(source), 'older than lib/wasm-host.mjs: rebuild');
   const esm = await import('../../lib/wasm-host.mjs');
-  const cjs = require('../../lib/wasm-host');
-  assert.deepEqual(Object.keys(esm).sort(), Object.keys(cjs).sort());
-  // The same text, constants included, but for the header and how each file exports.
-  const body = (name) => fs.readFileSync(path.join(__dirname, '..', '..', 'lib', name), 'utf8')
-    .replace(/^(\/\/.*\n)+/, '').replace(/^'use strict';\n/m, '').replace(/^module\.exports = .*\n/m, '')
-    .replace(/^export /gm, '').trim();
-  assert.equal(body('wasm-host.mjs'), body('wasm-host.js'));
+  assert.deepEqual(Object.keys(require(hostFile)).sort(), Object.keys(esm).sort());
 });
 
-test('argonite/wasm in this runtime is the WebAssembly build, with the native answers', async () => {
+test('argonite/wasm in this runtime is the WebAssembly build, with the native answers', { skip: missingBuild('wasm') }, async () => {
   const { load, workersAvailable, BufferStandIn } = await import('argonite/wasm');
   const native = require('../..');
   const { backend } = require('../../tools');

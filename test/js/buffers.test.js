@@ -1,4 +1,5 @@
 'use strict';
+// Raw results as Buffers, and the copy made where the host refuses external buffers.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');

@@ -7,6 +7,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const { spawn, spawnSync } = require('node:child_process');
 const { argonite, FAST, SALT, throwsError } = require('./helpers');
+const limits = require('../../lib/phc-limits');
 
 const bin = path.resolve(__dirname, '../../bin/argonite.js');
 const cli = (args, input, env) => spawnSync(process.execPath, [bin, ...args],
@@ -75,6 +76,50 @@ test('a password split across reads of a pipe', async () => {
   child.stdin.end(Buffer.from([0xa9]));
   const [status] = await new Promise((resolve) => child.on('close', (...result) => resolve(result)));
   assert.equal(status, 0);
+});
+
+// A password from a pipe is bounded as a secret file is: what never ends is not read to the end.
+// The writer stops at 32 MiB, so a CLI without the bound hashes that and says "no match".
+test('a password from standard input: at most 1 MiB', async (t) => {
+  const MiB = 1 << 20;
+  const long = Buffer.alloc(MiB, 0x61);
+  const feed = (command, args, source) => new Promise((resolve) => {
+    const child = spawn(process.execPath, [bin, command, ...args], { stdio: ['pipe', 'pipe', 'pipe'] });
+    let stdout = '';
+    let stderr = '';
+    child.stdout.on('data', (chunk) => { stdout += chunk; });
+    child.stderr.on('data', (chunk) => { stderr += chunk; });
+    child.stdin.on('error', () => {});  // EPIPE once the CLI stops reading
+    child.on('close', (status) => resolve({ status, stdout, stderr }));
+    if (Buffer.isBuffer(source)) {
+      child.stdin.end(source);
+      return;
+    }
+    let written = 0;
+    const more = () => {
+      while (written < 32 * MiB && !child.stdin.destroyed) {
+        written += 64 * 1024;
+        if (!child.stdin.write(Buffer.alloc(64 * 1024))) return child.stdin.once('drain', more);
+      }
+      return child.stdin.end();
+    };
+    more();
+  });
+  const phc = argonite.hashSync(long, FAST);
+  const cases = [
+    ['verify, 1 MiB', 'verify', [phc], long, 0],
+    ['verify, 1 MiB and a trailing newline', 'verify', [phc], Buffer.concat([long, Buffer.from('\n')]), 2],
+    ['verify, 1 MiB and one byte', 'verify', [phc], Buffer.concat([long, Buffer.from('a')]), 2],
+    ['verify, a stream that does not end', 'verify', [phc], 'endless', 2],
+    ['hash, a stream that does not end', 'hash', FAST_FLAGS, 'endless', 2],
+  ];
+  for (const [name, command, args, source, status] of cases) {
+    await t.test(name, async () => {
+      const run = await feed(command, args, source);
+      assert.equal(run.status, status, run.stderr);
+      if (status === 2) assert.match(run.stderr, /^argonite: the password on standard input is longer than 1 MiB\n$/);
+    });
+  }
 });
 
 test('a secret from a file or a variable, never from the command line', async (t) => {
@@ -158,7 +203,7 @@ test('inspect', async (t) => {
   });
   const refused = [
     ['a string that does not parse', ['$argon2id$nope'], /^argonite: Invalid hashed password: /],
-    ['a string longer than any PHC string', [`${phc}${'A'.repeat(400)}`], /longer than the longest PHC string/],
+    ['a string longer than any PHC string', [`${phc}${'A'.repeat(limits.maxLength)}`], /longer than the longest PHC string/],
     ['no string', [], /Usage: argonite inspect/],
   ];
   for (const [name, args, message] of refused) {
@@ -175,27 +220,42 @@ test('needs-rehash', async (t) => {
   // The reference command's default output (argon2i, m=4096, t=3).
   const weak = argonite.hashSync('pw', { algorithm: 1, memoryCost: 4096, timeCost: 3, salt: SALT });
   const options = ({ algorithm = 2, version = 1, memoryCost, timeCost, parallelism = 1, outputLen = 32 }) =>
-    `${JSON.stringify({ algorithm, version, memoryCost, timeCost, parallelism, outputLen })}\n`;
+    ({ algorithm, version, memoryCost, timeCost, parallelism, outputLen });
+  // The options as JSON on stdout, one reason a line on stderr.
   const cases = [
-    ['the default policy', [], 0, 'algorithm argon2i, wanted argon2id\nmemoryCost 4096, wanted at least 19456\n' +
+    ['the default policy', [], 0, ['algorithm argon2i, wanted argon2id', 'memoryCost 4096, wanted at least 19456'],
       options({ memoryCost: 19456, timeCost: 3, algorithm: 2, version: 1 })],
-    ['a profile', ['--profile', 'rfc9106Low'], 0, 'algorithm argon2i, wanted argon2id\nmemoryCost 4096, wanted at least 65536\n' +
-      `parallelism 1, wanted 4\n${JSON.stringify({ algorithm: 2, version: 1, memoryCost: 65536, timeCost: 3, parallelism: 4, outputLen: 32 })}\n`],
+    ['a profile', ['--profile', 'rfc9106Low'], 0, ['algorithm argon2i, wanted argon2id', 'memoryCost 4096, wanted at least 65536',
+      'parallelism 1, wanted 4'], options({ memoryCost: 65536, timeCost: 3, parallelism: 4 })],
     ['a profile changed by a flag', ['--profile', 'rfc9106Low', '-p', '1', '-a', 'argon2i'], 0,
-      `memoryCost 4096, wanted at least 65536\n${JSON.stringify({ algorithm: 1, version: 1, memoryCost: 65536, timeCost: 3, parallelism: 1, outputLen: 32 })}\n`],
-    ['a salt length', ['-m', '4096', '-a', 'argon2i', '--salt-length', '32'], 0,
-      `salt of 16 bytes, wanted at least 32\n${options({ algorithm: 1, memoryCost: 4096, timeCost: 3 })}`],
-    ['a policy it meets', ['-m', '4096', '-t', '3', '-a', 'argon2i', '-p', '1', '-l', '32', '--argon2-version', '19'], 1, ''],
-    ['a policy below it in every field', ['-m', '8', '-t', '1', '-a', 'argon2i', '-l', '10', '--argon2-version', '16'], 1, ''],
+      ['memoryCost 4096, wanted at least 65536'], options({ algorithm: 1, memoryCost: 65536, timeCost: 3 })],
+    ['a policy it meets', ['-m', '4096', '-t', '3', '-a', 'argon2i', '-p', '1', '-l', '32', '--argon2-version', '19'], 1, [], null],
+    ['a policy below it in every field', ['-m', '8', '-t', '1', '-a', 'argon2i', '-l', '10', '--argon2-version', '16'], 1, [], null],
+    ['the same, any difference', ['-m', '8', '-t', '1', '-a', 'argon2i', '-l', '10', '--argon2-version', '16', '--any-difference'],
+      0, ['version 19, wanted 16', 'memoryCost 4096, wanted 8', 'timeCost 3, wanted 1', 'hash of 32 bytes, wanted 10'],
+      options({ algorithm: 1, version: 0, memoryCost: 8, timeCost: 1, outputLen: 10 })],
   ];
-  for (const [name, flags, status, stdout] of cases) {
+  for (const [name, flags, status, reasons, expected] of cases) {
     await t.test(name, () => {
       const run = cli(['needs-rehash', weak, ...flags]);
       assert.equal(run.status, status, run.stderr);
-      assert.equal(run.stdout, stdout);
-      assert.equal(run.stderr, '');
+      assert.equal(run.stdout, expected ? `${JSON.stringify(expected)}\n` : '');
+      assert.equal(run.stderr, reasons.map((line) => `${line}\n`).join(''));
+      const json = cli(['needs-rehash', weak, ...flags, '--json']);
+      assert.equal(json.status, status, json.stderr);
+      assert.deepEqual(JSON.parse(json.stdout), { reasons, options: expected });
+      assert.equal(json.stderr, '');
     });
   }
+  await t.test('a salt length: a fresh salt of that length, in Base64 as hash --salt takes it', () => {
+    const run = cli(['needs-rehash', weak, '-m', '4096', '-a', 'argon2i', '--salt-length', '32']);
+    assert.equal(run.status, 0, run.stderr);
+    assert.equal(run.stderr, 'salt of 16 bytes, wanted at least 32\n');
+    const { salt, ...rest } = JSON.parse(run.stdout);
+    assert.deepEqual(rest, options({ algorithm: 1, memoryCost: 4096, timeCost: 3 }));
+    assert.equal(Buffer.from(salt, 'base64').length, 32);
+    assert.equal(Buffer.from(salt, 'base64').toString('base64'), salt);
+  });
   const refused = [
     ['a negative number', ['-m', '-1'], /argument is ambiguous|needs a whole number/],
     ['a fractional number', ['-t', '1.5'], /--time-cost needs a whole number, got "1.5"/],
@@ -203,7 +263,10 @@ test('needs-rehash', async (t) => {
     ['an unknown profile', ['--profile', 'paranoid'], /unknown profile "paranoid"/],
     ['a profile name every object has', ['--profile', '__proto__'], /unknown profile "__proto__"/],
     ['an algorithm name every object has', ['-a', 'constructor'], /unknown algorithm "constructor"/],
-    ['a policy the library cannot hash with', ['-l', '65'], /policy\.outputLen must be at most 64/],
+    ['a policy the library cannot hash with', ['-l', String(limits.maxHashBytes + 1)],
+      new RegExp(`policy\\.outputLen must be at most ${limits.maxHashBytes}`)],
+    ['a salt longer than a PHC string holds', ['--salt-length', String(limits.maxSaltBytes + 1)],
+      new RegExp(`policy\\.saltLength must be at most ${limits.maxSaltBytes}`)],
   ];
   for (const [name, flags, message] of refused) {
     await t.test(`refuses ${name} with exit 2`, () => {
@@ -242,7 +305,7 @@ test('profiles', async (t) => {
   }, () => {
     const run = cli(['hash', '--profile', 'rfc9106High', ...SALT_FLAGS], 'pw', { ARGONITE_WASM: '1' });
     assert.equal(run.status, 2);
-    assert.match(run.stderr, /^argonite: profile rfc9106High needs 2097152 KiB of block memory in one piece, more than this process can have .*: invalid parameter value: value to long \(GenericFailure\)\n$/);
+    assert.match(run.stderr, /^argonite: profile rfc9106High needs 2097152 KiB of block memory in one piece, more than this process can have .*: memory cost is too large \(GenericFailure\)\n$/);
   });
   await t.test('verify of an rfc9106High hash: above the default cap, and how to raise it', () => {
     const high = argonite.hashSync('pw', { ...profiles.rfc9106Low, salt: SALT }).replace('m=65536,t=3,p=4', 'm=2097152,t=1,p=4');
@@ -291,6 +354,28 @@ test('calibrate prints options and a progress line per measurement', () => {
   assert.equal(argonite.verifySync(argonite.hashSync('x', options), 'x'), true);
 });
 
+test('calibrate proposes nothing below hash\'s default unless asked', () => {
+  // A target no hash meets, one sample a step: the floor is the answer.
+  const run = cli(['calibrate', '--target-ms', '1', '--samples', '1']);
+  assert.equal(run.status, 0, run.stderr);
+  assert.deepEqual(JSON.parse(run.stdout), { memoryCost: 19456, timeCost: 2, parallelism: 1, algorithm: 2 });
+  const lowered = cli(['calibrate', '--target-ms', '1', '--samples', '1', '--min-memory-cost', '64', '--min-time-cost', '1']);
+  assert.equal(lowered.status, 0, lowered.stderr);
+  const { memoryCost, timeCost } = JSON.parse(lowered.stdout);
+  assert.ok(memoryCost >= 64 && memoryCost < 19456 && timeCost === 1, lowered.stdout);
+});
+
+test('hash and verify try a call refused as busy again', () => {
+  const preload = path.join(__dirname, 'fixtures', 'busy_twice.cjs');
+  const run = (args, input) => spawnSync(process.execPath, ['--require', preload, bin, ...args],
+    { input, encoding: 'utf8' });
+  const hashed = run(['hash', ...FAST_FLAGS], 'pw');
+  assert.equal(hashed.status, 0, hashed.stderr);
+  assert.equal(argonite.verifySync(hashed.stdout.trim(), 'pw'), true);
+  const verified = run(['verify', hashed.stdout.trim()], 'pw');
+  assert.equal(verified.status, 0, verified.stderr);
+});
+
 test('calibrate steps back from a memory cost that is too large here, and says so', () => {
   // The library refuses block memory above 20000 KiB, as it does above a memory limit.
   const fixture = path.join(__dirname, 'fixtures', 'refuse_memory.js');
@@ -335,6 +420,17 @@ test('help', async (t) => {
     const run = cli(['hsah']);
     assert.equal(run.status, 2);
     assert.match(run.stderr, /unknown command "hsah"/);
+  });
+  await t.test('no command: a usage error, the usage on standard error', () => {
+    const run = cli([]);
+    assert.equal(run.status, 2);
+    assert.equal(run.stdout, '');
+    assert.match(run.stderr, /^argonite: Usage: argonite <command>/);
+  });
+  await t.test('the lengths a PHC string holds', () => {
+    const { stdout } = cli(['hash', '--help']);
+    assert.match(stdout, new RegExp(`--output-len <bytes> +hash length, 4 to ${limits.maxHashBytes} `));
+    assert.match(stdout, new RegExp(`--salt <base64> +a fixed salt of 8 to ${limits.maxSaltBytes} bytes`));
   });
 });
 
@@ -407,7 +503,7 @@ test('password from a terminal, not echoed', { skip: noScript }, async (t) => {
 
 test('options the engine refuses are its own error', () => {
   // The command reports exactly what the library says.
-  const error = throwsError(() => argonite.hashSync('pw', { outputLen: 65 }), 'GenericFailure');
-  const run = cli(['hash', '-l', '65'], 'pw');
+  const error = throwsError(() => argonite.hashSync('pw', { outputLen: 1025 }), 'GenericFailure');
+  const run = cli(['hash', '-l', '1025'], 'pw');
   assert.equal(run.stderr, `argonite: ${error.message} (GenericFailure)\n`);
 });

@@ -1,4 +1,6 @@
 'use strict';
+// How arguments are read: passwords and stored strings, the options object, unsigned 32-bit
+// fields, algorithm and version, secret and salt, and the stored string's UTF-8.
 const { describe, test } = require('node:test');
 const assert = require('node:assert/strict');
 const {
@@ -119,9 +121,9 @@ describe('options object', () => {
 
   test('fields are read once each, in their fixed order, and reading stops at the first failure', () => {
     const order = ['memoryCost', 'timeCost', 'outputLen', 'parallelism', 'algorithm', 'version',
-      'secret', 'salt'];
+      'secret', 'salt', 'associatedData'];
     const values = { ...FAST, outputLen: 16, parallelism: 1, algorithm: 2, version: 1,
-      secret: Buffer.from('key'), salt: SALT };
+      secret: Buffer.from('key'), salt: SALT, associatedData: Buffer.from('data') };
     const spy = (overrides) => {
       const reads = [];
       const target = { ...values, ...overrides };
@@ -139,7 +141,7 @@ describe('options object', () => {
     assert.deepEqual(ok.reads, order);
 
     for (const [field, bad] of [['timeCost', null], ['algorithm', 9], ['secret', 'text'],
-      ['salt', {}]]) {
+      ['salt', {}], ['associatedData', new Uint16Array(2)]]) {
       const failing = spy({ [field]: bad });
       assert.throws(() => hashRawSync('pw', failing.proxy));
       assert.deepEqual(failing.reads, order.slice(0, order.indexOf(field) + 1), field);
@@ -242,7 +244,7 @@ describe('unsigned 32-bit fields', () => {
     throwsError(() => raw('pw', { memoryCost: -1, parallelism: -1 }), 'InvalidArg',
       'memory cost is too small');
     throwsError(() => hashSync('pw', { ...FAST, outputLen: -1 }), 'GenericFailure',
-      'output size too long, expected at most 64 bytes');
+      'output size too long, expected at most 1024 bytes');
   });
 });
 
@@ -298,7 +300,7 @@ describe('algorithm and version', () => {
   });
 });
 
-describe('secret and salt', () => {
+describe('secret, salt and associatedData', () => {
   const cases = [
     ['a string', 'text', 'InvalidArg', 'Failed to create reference from Buffer'],
     ['a number', 16, 'InvalidArg', 'Failed to create reference from Buffer'],
@@ -317,7 +319,7 @@ describe('secret and salt', () => {
   ];
 
   test('values of the wrong kind fail with the exact message and field suffix', () => {
-    for (const field of ['secret', 'salt']) {
+    for (const field of ['secret', 'salt', 'associatedData']) {
       for (const [name, value, code, message] of cases) {
         for (const call of [() => hashSync('pw', { ...FAST, [field]: value }),
           () => hashRawSync('pw', { ...FAST, [field]: value }),
@@ -329,13 +331,15 @@ describe('secret and salt', () => {
     }
   });
 
-  test('a Buffer and a plain Uint8Array with the same bytes are the same secret and salt', () => {
-    const expected = raw('pw', { secret: Buffer.from('0123456789'), salt: Buffer.from('salty-salt') });
+  test('a Buffer and a plain Uint8Array with the same bytes are the same secret, salt and data', () => {
+    const expected = raw('pw', { secret: Buffer.from('0123456789'), salt: Buffer.from('salty-salt'),
+      associatedData: Buffer.from('context') });
     const plain = (text) => new Uint8Array(Buffer.from(text));
-    assert.deepEqual(raw('pw', { secret: plain('0123456789'), salt: plain('salty-salt') }), expected);
-    const pool = Buffer.from('##0123456789##salty-salt##');
-    assert.deepEqual(raw('pw', { secret: pool.subarray(2, 12), salt: pool.subarray(14, 24) }),
-      expected);
+    assert.deepEqual(raw('pw', { secret: plain('0123456789'), salt: plain('salty-salt'),
+      associatedData: plain('context') }), expected);
+    const pool = Buffer.from('##0123456789##salty-salt##context##');
+    assert.deepEqual(raw('pw', { secret: pool.subarray(2, 12), salt: pool.subarray(14, 24),
+      associatedData: pool.subarray(26, 33) }), expected);
   });
 });
 

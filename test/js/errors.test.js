@@ -1,4 +1,5 @@
 'use strict';
+// Error objects: plain Errors with a status name as their code, and non-ASCII text in messages.
 const { describe, test } = require('node:test');
 const assert = require('node:assert/strict');
 const { argonite, FAST } = require('./helpers');
@@ -22,7 +23,7 @@ describe('error objects', () => {
     ['enum out of range', () => hashSync('pw', { algorithm: 5 }), 'InvalidArg'],
     ['salt of another kind', () => hashSync('pw', { salt: new Uint16Array(8) }), 'InvalidArg'],
     ['configuration', () => hashRawSync('pw', { timeCost: 0 }), 'InvalidArg'],
-    ['PHC output length', () => hashSync('pw', { ...FAST, outputLen: 65 }), 'GenericFailure'],
+    ['PHC output length', () => hashSync('pw', { ...FAST, outputLen: 1025 }), 'GenericFailure'],
     ['raw salt too short', () => hashRawSync('pw', { ...FAST, salt: Buffer.alloc(4) }),
       'GenericFailure'],
     ['stored string not UTF-8', () => verifySync(Buffer.from([0x24, 0xff]), 'pw'), 'InvalidArg'],

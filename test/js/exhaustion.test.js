@@ -22,13 +22,12 @@ function runLimited(fixture, args, limitKiB) {
 }
 
 const tooLarge = { code: 'GenericFailure', message: 'memory cost is too large', plain: true };
-const phcTooLong = { code: 'GenericFailure', message: 'invalid parameter value: value to long', plain: true };
 const outputTooLong = { code: 'GenericFailure', message: 'output is too long', plain: true };
 const refusedMemory = {
   hashRawSyncMemory: tooLarge,
   hashRawMemory: tooLarge,
-  hashSyncMemory: phcTooLong,
-  hashMemory: phcTooLong,
+  hashSyncMemory: tooLarge,
+  hashMemory: tooLarge,
   verifySyncMemory: tooLarge,
   verifyMemory: tooLarge,
   after: [true, true, 64],

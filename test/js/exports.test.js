@@ -1,4 +1,6 @@
 'use strict';
+// What the module exports: its keys in order, the enumerations, names, classes that cannot be
+// made, the one dynamic symbol, and a full set of exports per worker.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');

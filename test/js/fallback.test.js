@@ -8,12 +8,11 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { spawnSync } = require('node:child_process');
-const { foreignEnv } = require('./helpers');
+const { foreignEnv, missingBuild } = require('./helpers');
 
 const root = path.resolve(__dirname, '..', '..');
 const fixture = path.join(__dirname, 'fixtures', 'fallback_warning.cjs');
-const noWasm = !fs.existsSync(path.join(root, 'build', 'wasm', 'argonite.wasm')) &&
-  'no WebAssembly build: run node scripts/build-wasm.js';
+const noWasm = missingBuild('wasm');
 const emulated = (process.env.ARGONITE_TEST_EMULATOR ?? '') !== '' && 'the other runtimes run on the host only';
 
 // This runtime, and the cached Bun and Deno (scripts/runtimes.js fetches them).
@@ -79,7 +78,11 @@ test('deno with --allow-read alone is told that --allow-ffi is what it lacks', {
     fs.existsSync(binary) ? binary : broken);
   assert.deepEqual(warnings, []);
   assert.match(loaded.error, /Deno loads native addons only with --allow-ffi \(run with --allow-read --allow-ffi\)/);
-  // With the environment readable the WebAssembly build loads, and the warning says the same.
+});
+
+test('deno with --allow-read and --allow-env falls back to the WebAssembly build, and the warning names --allow-ffi', {
+  skip: noWasm || emulated || (!deno.exe && 'no deno: node scripts/runtimes.js deno'),
+}, () => {
   const more = run({ exe: deno.exe, args: ['run', '--allow-read', '--allow-env'] }, broken);
   assert.deepEqual(more.loaded, ['.wasm', '.wasm']);
   assert.match(more.warnings[0].message, /--allow-ffi/);

@@ -1,9 +1,12 @@
 'use strict';
+// PHC hashing: the output, agreement with the reference tool, salt and output lengths, and the
+// configuration checks in their order.
 const { describe, test } = require('node:test');
 const assert = require('node:assert/strict');
 const {
   argonite, FAST, SALT, b64, unb64, phcFields, throwsError, skipWithoutCli, cliEncoded,
 } = require('./helpers');
+const limits = require('../../lib/phc-limits');
 
 const { hashSync, hashRawSync, Algorithm, Version } = argonite;
 const B64_CHARS = /^[A-Za-z0-9+/]*$/;
@@ -71,8 +74,9 @@ describe('hashSync against the reference tool', { skip: skipWithoutCli }, () => 
 });
 
 describe('salt length', () => {
-  test('a given salt is written as its B64 text: 8, 16 and 48 bytes', () => {
-    for (const [bytes, chars] of [[8, 11], [9, 12], [10, 14], [16, 22], [47, 63], [48, 64]]) {
+  test('a given salt is written as its B64 text: 8 bytes up to the bound', () => {
+    for (const [bytes, chars] of [[8, 11], [9, 12], [10, 14], [16, 22], [48, 64], [49, 66],
+      [64, 86], [limits.maxSaltBytes, limits.maxSaltChars]]) {
       const salt = Buffer.alloc(bytes, 0).map((_, i) => (i * 37 + 11) & 0xff);
       const fields = phcFields(hashSync('pw', { ...FAST, salt }));
       assert.equal(fields.salt, b64(salt));
@@ -88,8 +92,8 @@ describe('salt length', () => {
       [2, 'GenericFailure', 'salt invalid: value to short'],
       [3, 'GenericFailure', 'salt invalid: value to short'],
       [7, 'GenericFailure', 'salt invalid: value to short'],
-      [49, 'InvalidArg', 'invalid Base64 length'],
-      [200, 'InvalidArg', 'invalid Base64 length'],
+      [limits.maxSaltBytes + 1, 'InvalidArg', 'invalid Base64 length'],
+      [4 * limits.maxSaltBytes, 'InvalidArg', 'invalid Base64 length'],
     ];
     for (const [length, code, message] of cases) {
       throwsError(() => hashSync('pw', { ...FAST, salt: Buffer.alloc(length, 0x61) }), code,
@@ -99,22 +103,22 @@ describe('salt length', () => {
 });
 
 describe('output length', () => {
-  test('10 to 64 bytes are accepted and give a hash field of ceil(4n/3) characters', () => {
-    for (const [outputLen, chars] of [[10, 14], [11, 15], [12, 16], [32, 43], [64, 86]]) {
+  test('4 bytes up to the bound are accepted and give a hash field of ceil(4n/3) characters', () => {
+    for (const [outputLen, chars] of [[4, 6], [9, 12], [10, 14], [11, 15], [12, 16], [32, 43],
+      [64, 86], [65, 87], [limits.maxHashBytes, Math.ceil((4 * limits.maxHashBytes) / 3)]]) {
       const { hash } = phcFields(hashSync('pw', { ...FAST, salt: SALT, outputLen }));
       assert.equal(hash.length, chars);
       assert.equal(unb64(hash).length, outputLen);
     }
   });
 
-  test('lengths outside 10..64 fail with their status and message', () => {
+  test('lengths outside the bounds fail with their status and message', () => {
+    const tooLong = `output size too long, expected at most ${limits.maxHashBytes} bytes`;
     const cases = [
       [0, 'InvalidArg', 'output is too short'],
       [3, 'InvalidArg', 'output is too short'],
-      [4, 'GenericFailure', 'output size too short, expected at least 10 bytes'],
-      [9, 'GenericFailure', 'output size too short, expected at least 10 bytes'],
-      [65, 'GenericFailure', 'output size too long, expected at most 64 bytes'],
-      [1000, 'GenericFailure', 'output size too long, expected at most 64 bytes'],
+      [limits.maxHashBytes + 1, 'GenericFailure', tooLong],
+      [2 ** 32 - 1, 'GenericFailure', tooLong],
     ];
     for (const [outputLen, code, message] of cases) {
       for (const salt of [SALT, undefined]) {
@@ -164,20 +168,24 @@ describe('order of the checks', () => {
   test('each example reports the step that comes first', () => {
     const cases = [
       // An oversized salt is reported before the configuration is validated.
-      [{ salt: Buffer.alloc(60), memoryCost: 0 }, 'InvalidArg', 'invalid Base64 length'],
-      [{ salt: Buffer.alloc(49), outputLen: 3 }, 'InvalidArg', 'invalid Base64 length'],
+      [{ salt: Buffer.alloc(limits.maxSaltBytes + 1), memoryCost: 0 }, 'InvalidArg', 'invalid Base64 length'],
+      [{ salt: Buffer.alloc(limits.maxSaltBytes + 1), outputLen: 3 }, 'InvalidArg', 'invalid Base64 length'],
+      // So is associated data longer than a string holds, after the salt.
+      [{ associatedData: Buffer.alloc(limits.maxDataBytes + 1), memoryCost: 0 }, 'InvalidArg',
+        `associated data is too long for a PHC string, expected at most ${limits.maxDataBytes} bytes`],
+      [{ salt: Buffer.alloc(limits.maxSaltBytes + 1), associatedData: Buffer.alloc(limits.maxDataBytes + 1) },
+        'InvalidArg', 'invalid Base64 length'],
       // The configuration comes before the salt's length.
       [{ salt: Buffer.alloc(2), memoryCost: 0 }, 'InvalidArg', 'memory cost is too small'],
       [{ salt: Buffer.alloc(0), outputLen: 3 }, 'InvalidArg', 'output is too short'],
       // A salt string under 4 characters is caught before the output length.
       [{ salt: Buffer.alloc(2), outputLen: 5 }, 'GenericFailure', 'salt invalid: value to short'],
-      [{ salt: Buffer.alloc(2), outputLen: 65 }, 'GenericFailure', 'salt invalid: value to short'],
+      [{ salt: Buffer.alloc(2), outputLen: limits.maxHashBytes + 1 }, 'GenericFailure',
+        'salt invalid: value to short'],
       // A salt of 3 to 7 bytes only fails inside Argon2, after the output length.
-      [{ salt: Buffer.alloc(5), outputLen: 5 }, 'GenericFailure',
-        'output size too short, expected at least 10 bytes'],
-      [{ salt: Buffer.alloc(3), outputLen: 65 }, 'GenericFailure',
-        'output size too long, expected at most 64 bytes'],
-      [{ salt: Buffer.alloc(5), outputLen: 10 }, 'GenericFailure', 'salt invalid: value to short'],
+      [{ salt: Buffer.alloc(3), outputLen: limits.maxHashBytes + 1 }, 'GenericFailure',
+        `output size too long, expected at most ${limits.maxHashBytes} bytes`],
+      [{ salt: Buffer.alloc(5), outputLen: 4 }, 'GenericFailure', 'salt invalid: value to short'],
     ];
     for (const [options, code, message] of cases) {
       throwsError(() => hashSync('pw', { ...FAST, ...options }), code, message);

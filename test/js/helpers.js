@@ -80,12 +80,44 @@ function missingBuild(kind) {
   return files.some((file) => fs.existsSync(path.join(root, file))) ? false : `no ${name}: run ${make}`;
 }
 
-// npm argon2, a peer, as an oracle: null with the reason where its binary does not load.
-function loadPeer() {
+// A peer module (npm argon2) as an oracle: { peer, skipWithoutPeer }, the module or null with the
+// reason it cannot serve here. A peer built for another runtime may crash the process that loads
+// it (a segmentation fault, not an exception), so a child of this runtime loads it first and makes
+// one hash and verify with it; only then does this process load it. One probe per process.
+const emulator = (process.env.ARGONITE_TEST_EMULATOR ?? '').split(' ').filter(Boolean);
+const probed = new Map();
+function loadPeer(name = 'argon2') {
+  if (probed.has(name)) return probed.get(name);
+  const result = probePeer(name);
+  probed.set(name, result);
+  return result;
+}
+
+function probePeer(name) {
+  const runtime = typeof globalThis.Deno === 'object' ? `Deno ${globalThis.Deno.version.deno}`
+    : process.versions.bun ? `Bun ${process.versions.bun}` : `Node ${process.version}`;
+  const label = path.isAbsolute(name) ? name : `npm ${name}`;
+  const skip = (why) => ({ peer: null, skipWithoutPeer: `${label} cannot serve in ${runtime}: ${why}` });
+  let file;
   try {
-    return { peer: require('argon2'), skipWithoutPeer: false };
+    file = require.resolve(name);
+  } catch {
+    return skip('not installed (npm install)');
+  }
+  const fixture = path.join(__dirname, 'fixtures', 'peer_probe.cjs');
+  const [command, ...prefix] = [...emulator, process.execPath];
+  const args = typeof globalThis.Deno === 'object' ? ['run', '--allow-all', fixture, file] : [fixture, file];
+  const child = spawnSync(command, [...prefix, ...args], { encoding: 'utf8', timeout: 120000, killSignal: 'SIGKILL' });
+  if (child.error) return skip(`the probe did not run (${child.error.code ?? child.error.message})`);
+  if (child.status !== 0) {
+    const said = child.stderr.trim().split('\n').filter(Boolean).pop();
+    return skip(`its probe ${child.signal ? `was killed by ${child.signal}` : `exited ${child.status}`}` +
+      `${said ? ` (${said})` : ''}`);
+  }
+  try {
+    return { peer: require(file), skipWithoutPeer: false };
   } catch (error) {
-    return { peer: null, skipWithoutPeer: `npm argon2 does not load here (${error.code ?? error.message})` };
+    return skip(`it does not load (${error.code ?? error.message})`);
   }
 }
 

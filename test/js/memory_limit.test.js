@@ -40,19 +40,18 @@ const lastJson = (run) => {
 };
 
 const tooLarge = { code: 'GenericFailure', message: 'memory cost is too large', plain: true };
-const phcTooLong = { code: 'GenericFailure', message: 'invalid parameter value: value to long', plain: true };
 
 inCgroup('a call larger than the limit fails as too large, verify included', (cgroup) => {
   // 1 GiB of blocks, in every form; then small calls still work.
   assert.deepEqual(lastJson(runIn(cgroup, 'exhaustion.js', [String(1024 * 1024), 'no-output'])), {
     hashRawSyncMemory: tooLarge, hashRawMemory: tooLarge,
-    hashSyncMemory: phcTooLong, hashMemory: phcTooLong,
+    hashSyncMemory: tooLarge, hashMemory: tooLarge,
     verifySyncMemory: tooLarge, verifyMemory: tooLarge,
     after: [true, true, 64],
   });
 });
 
-inCgroup('async calls that fit alone but not together wait their turn; a sync one is refused', (cgroup) => {
+inCgroup('async calls that fit alone but not together wait their turn; a sync one is refused as busy', (cgroup) => {
   const memoryCost = 192 * 1024;  // 192 MiB each, nine of them: only a few fit at once
   const count = 8;
   // The admitted calls are held until the sync call has been made (a hook of the test build):
@@ -68,7 +67,7 @@ inCgroup('async calls that fit alone but not together wait their turn; a sync on
   }
   const expected = Array.from({ length: count }, (_, i) => argonite.hashRawSync(`pw ${i}`,
     { memoryCost, timeCost: 1, salt: Buffer.from('concurrent-salt!'), outputLen: 16 + i }).toString('hex'));
-  assert.deepEqual(outputs, [...expected, 'memory cost is too large']);
+  assert.deepEqual(outputs, [...expected, 'memory is busy, try again later']);
 }, { needsHooks: true });
 
 inCgroup('calls aborted while queued give their claims back: a call of 300 MiB runs after five of 80 MiB', (cgroup) => {

@@ -8,7 +8,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { makeCgroup, runIn, oomKills, removeCgroup } = require('./fixtures/cgroup');
+const { makeCgroup, runIn, oomKills, removeCgroup, peakUse } = require('./fixtures/cgroup');
 const { underWasm } = require('./helpers');
 
 const MiB = 2 ** 20;
@@ -16,6 +16,7 @@ const underAsan = process.env.ARGONITE_UNDER_ASAN === '1';
 const hooksBuild = underAsan ? process.env.ARGONITE_ASAN_HOOKS_ADDON
   : path.resolve(__dirname, '../../build/Test/argonite_hooks.node');
 const tooLarge = 'memory cost is too large';
+const busy = 'memory is busy, try again later';
 
 function inCgroup(name, body, { needsHooks = false, limit = 1024 * MiB, second, asan = false } = {}) {
   let skip = underWasm('bounded by its own memory (2 GiB), it does not read the container\'s limit');
@@ -112,12 +113,32 @@ inCgroup('an admission handed over while its worker ends touches nothing of that
   // the limit whatever the quarantine keeps.
 }, { needsHooks: true, asan: true });
 
-inCgroup('a sync call that does not fit now is refused at once, in a worker too', (cgroup) => {
+inCgroup('a sync call that does not fit now is refused at once as busy, in a worker too', (cgroup) => {
   const r = run(cgroup, 'sync');
   for (const attempt of [r.main, r.inWorker]) {
-    assert.equal(attempt.message, tooLarge, JSON.stringify(r));
+    assert.equal(attempt.message, busy, JSON.stringify(r));
     assert.ok(attempt.ms < r.running / 4, JSON.stringify(r));
   }
+});
+
+// The sizing rule: memory cost x (pool threads + threads making sync calls), plus the
+// application, under the limit. Then a burst of asynchronous calls never makes a sync call
+// fail: calls that wait for a thread of the pool claim nothing.
+inCgroup('a burst of async calls that fits the sizing rule refuses no sync call', (cgroup) => {
+  const r = run(cgroup, 'burst');
+  console.log(`# burst: ${JSON.stringify({ ...r, peakMiB: peakUse(cgroup) / MiB })}`);
+  assert.equal(r.verified, 40);
+  assert.ok(r.sync.made > 0, JSON.stringify(r));
+  assert.deepEqual(r.sync.refused, [], JSON.stringify(r));
+}, { limit: 256 * MiB });
+
+// While a large call's fresh area faults in, its pages count once (resident, or still to
+// come), never twice: small calls beside it are not turned away.
+inCgroup('small sync calls beside a large call faulting in are not refused', (cgroup) => {
+  const r = run(cgroup, 'faultIn');
+  assert.equal(r.big, 32);
+  assert.ok(r.sync.made > 0, JSON.stringify(r));
+  assert.deepEqual(r.sync.refused, [], JSON.stringify(r));
 });
 
 for (const [from, to, expected] of [[2048, 600, { code: 'GenericFailure', message: tooLarge }], [600, 2048, { ok: 32 }]]) {

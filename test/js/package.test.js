@@ -72,7 +72,7 @@ test('prebuilt binary', {
   const packed = files.map((f) => f.path);
 
   await t.test('the tarball holds the entries, types, tools, command line and prebuild', () => {
-    for (const file of ['index.js', 'index.mjs', 'index.d.ts', 'lib/binding.js', 'tools/index.js',
+    for (const file of ['index.js', 'index.mjs', 'index.d.ts', 'lib/api.d.ts', 'lib/browser.d.mts', 'lib/binding.js', 'tools/index.js',
       'tools/index.mjs', 'tools/index.d.ts', 'bin/argonite.js', 'scripts/install.js', 'scripts/build.js',
       `prebuilds/${target}/argonite.node`, `prebuilds/${target}/mimalloc.LICENSE`]) {
       assert.ok(packed.includes(file), `${file} is not packed`);
@@ -243,12 +243,20 @@ test('npm pack refuses without the prebuilt binaries and says what to run', asyn
     assert.notEqual(unlicensed.status, 0);
     assert.match(unlicensed.stderr, /wasm32: no prebuilds\/wasm32\/emnapi\.LICENSE/);
     fs.writeFileSync(path.join(work, 'prebuilds', 'wasm32', 'emnapi.LICENSE'), 'MIT');
+    // The host's CommonJS form, written by the build from the ES module.
+    fs.mkdirSync(path.join(work, 'lib'));
+    fs.writeFileSync(path.join(work, 'lib', 'wasm-host.mjs'), 'export const host = 1;\n');
+    const noHost = run('npm', ['pack', '--pack-destination', work], { cwd: work });
+    assert.notEqual(noHost.status, 0);
+    assert.match(noHost.stderr, /wasm32: lib\/wasm-host\.js is missing or older than lib\/wasm-host\.mjs; run node scripts\/build-wasm\.js/);
+    fs.writeFileSync(path.join(work, 'lib', 'wasm-host.js'), 'exports.host = 1;\n');
     const pack = run('npm', ['pack', '--json', '--pack-destination', work], { cwd: work });
     assert.equal(pack.status, 0, pack.stderr);
     assert.ok(packJson(pack.stdout)[0].files.some((f) => f.path === 'prebuilds/wasm32/argonite-st.wasm'));
     fs.rmSync(path.join(work, packJson(pack.stdout)[0].filename));
     fs.rmSync(path.join(work, 'scripts', 'build-wasm.js'));
     fs.rmSync(path.join(work, 'prebuilds', 'wasm32'), { recursive: true });
+    fs.rmSync(path.join(work, 'lib'), { recursive: true });
   });
 
   await t.test('ARGONITE_PACK_TARGETS checks some targets and says which it leaves out',

@@ -1,4 +1,5 @@
 'use strict';
+// Raw hashing: the output, agreement with the reference tool, and the lengths it takes.
 const { describe, test } = require('node:test');
 const assert = require('node:assert/strict');
 const {
@@ -6,6 +7,35 @@ const {
 } = require('./helpers');
 
 const { hashSync, hashRawSync, Algorithm, Version } = argonite;
+
+// Node's own Argon2 (Node 24.7 and later), an oracle for the raw bytes.
+const nodeArgon2 = require('node:crypto').argon2Sync;
+const skipWithoutNodeArgon2 = typeof nodeArgon2 === 'function' ? false
+  : `this runtime has no crypto.argon2Sync (Node ${process.version}; Node 24.7 and later have it)`;
+
+describe('associated data', () => {
+  const NAMES = ['argon2d', 'argon2i', 'argon2id'];
+  test('gives the bytes Node\'s crypto.argon2 gives, of any length', { skip: skipWithoutNodeArgon2 }, () => {
+    for (const [length, algorithm] of [[1, 2], [32, 0], [33, 1], [1024, 2], [5000, 2]]) {
+      const associatedData = Buffer.alloc(length, length & 0xff);
+      const ours = hashRawSync('password', { ...FAST, salt: SALT, algorithm, associatedData, outputLen: 40 });
+      const theirs = nodeArgon2(NAMES[algorithm], { message: Buffer.from('password'), nonce: SALT,
+        parallelism: 1, tagLength: 40, memory: 8, passes: 1, associatedData });
+      assert.deepEqual(ours, theirs, `${length} bytes`);
+    }
+  });
+
+  test('changes the bytes; empty data is no data', () => {
+    const plain = hashRawSync('password', { ...FAST, salt: SALT });
+    assert.deepEqual(hashRawSync('password', { ...FAST, salt: SALT, associatedData: new Uint8Array(0) }), plain);
+    assert.notDeepEqual(hashRawSync('password', { ...FAST, salt: SALT, associatedData: Buffer.from([0]) }), plain);
+    // Far past what a PHC string holds: only hash refuses it.
+    const long = Buffer.alloc(100000, 1);
+    assert.equal(hashRawSync('password', { ...FAST, salt: SALT, associatedData: long }).length, 32);
+    throwsError(() => hashSync('password', { ...FAST, salt: SALT, associatedData: long }), 'InvalidArg',
+      /^associated data is too long for a PHC string/);
+  });
+});
 
 describe('hashRawSync output', () => {
   test('no options: a 32-byte Buffer, different on every call', () => {
@@ -31,6 +61,9 @@ describe('hashRawSync output', () => {
       { salt: SALT, algorithm: Algorithm.Argon2i, version: Version.V0x10 },
       { salt: SALT, memoryCost: 32, parallelism: 4, timeCost: 2 },
       { salt: SALT, secret: Buffer.from('a secret key') },
+      { salt: SALT, outputLen: 4 },
+      { salt: Buffer.alloc(1024, 9), outputLen: 1024 },
+      { salt: SALT, associatedData: Buffer.from('bound to this context') },
     ];
     for (const options of cases) {
       for (const password of ['password', Buffer.from([0x00, 0xff, 0x10])]) {

@@ -8,6 +8,7 @@ const { spawnSync } = require('node:child_process');
 const { performance } = require('node:perf_hooks');
 const { Worker } = require('node:worker_threads');
 const tools = require('argonite/tools');
+const limits = require('../../lib/phc-limits');
 
 const { inspect, needsRehash, rehashReasons, rehashOptions, checkLimits, verifyWithLimits, calibrate } = tools;
 
@@ -210,6 +211,57 @@ test('rehash advice', async (t) => {
     });
   }
 
+  for (const [peer, fields] of Object.entries(PEER_FIELDS)) {
+    await t.test(`${peer}: with anyDifference, the same answer for every pair, stronger ones too`, { skip: PEER_SKIP[peer] }, () => {
+      // argon2-cffi hashes with version 19 only; PHP has no argon2d, and advises a rehash of any
+      // string without a version field. Lanes as peerAnswers gives them.
+      const pairs = cases.filter(([, phc, policy]) => peer !== 'php' || ((policy?.algorithm ?? 2) !== 0 && phc.includes('$v=')))
+        .filter(([, , policy]) => peer !== 'argon2-cffi' || (policy?.version ?? 1) === 1)
+        .map(([name, phc, policy]) => [name, phc, { ...policy, parallelism: policy?.parallelism ?? inspect(phc).parallelism }]);
+      const answers = peerAnswers(peer, pairs.map(([, phc, policy]) => [phc, policy]));
+      const ours = pairs.map(([, phc, policy]) => rehashReasons(phc, { ...policy, anyDifference: true })
+        .some((reason) => fields.includes(reason.split(' ')[0])));
+      assert.deepEqual(ours.map((a, i) => `${pairs[i][0]}: ${a}`), answers.map((a, i) => `${pairs[i][0]}: ${a}`));
+      assert.ok(answers.filter((a) => a).length >= 10 && answers.includes(false));
+    });
+  }
+
+  await t.test('anyDifference: stronger fields are reasons too, and the rehash takes the policy as it is', () => {
+    // PHP's defaults to argonite's, for capacity.
+    const php = synthetic({ memoryCost: 65536, timeCost: 4, parallelism: 1, saltLength: 16 });
+    const policy = { memoryCost: 19456, timeCost: 2, anyDifference: true };
+    assert.deepEqual(rehashReasons(php, policy), ['memoryCost 65536, wanted 19456', 'timeCost 4, wanted 2']);
+    assert.equal(needsRehash(php, { memoryCost: 19456, timeCost: 2 }), false);
+    const options = rehashOptions(php, policy);
+    assert.deepEqual(options, { algorithm: 2, version: 1, memoryCost: 19456, timeCost: 2, parallelism: 1, outputLen: 32 });
+    const cases = [
+      [synthetic({ version: 1 }), { version: Version.V0x10 }, ['version 19, wanted 16']],
+      [synthetic({ parallelism: 4, memoryCost: 65536 }), { memoryCost: 65536 }, ['parallelism 4, wanted 1']],
+      [synthetic({ hashLength: 64, saltLength: 32 }), {}, ['hash of 64 bytes, wanted 32', 'salt of 32 bytes, wanted 16']],
+      [synthetic({ memoryCost: 8192 }), {}, ['memoryCost 8192, wanted at least 19456']],
+      [synthetic({}), {}, []],
+    ];
+    for (const [phc, given, reasons] of cases) {
+      assert.deepEqual(rehashReasons(phc, { ...given, anyDifference: true }), reasons, phc);
+      assert.deepEqual(rehashReasons(phc, { ...given, anyDifference: false }), rehashReasons(phc, given), phc);
+    }
+    const again = hashSync('pw', { ...options, memoryCost: 64, timeCost: 1 });
+    assert.deepEqual(rehashReasons(again, { ...policy, memoryCost: 64, timeCost: 1 }), []);
+  });
+
+  await t.test('rehashOptions gives a salt of the policy\'s length, so the rehash is not advised again', () => {
+    for (const saltLength of [8, 16, 17, 24, 48, 64, limits.maxSaltBytes]) {
+      const policy = { ...FAST, saltLength };
+      const options = rehashOptions(base, policy);
+      // 16 bytes, hash's own, need no salt; a longer one is drawn afresh each time.
+      assert.equal(options.salt?.length, saltLength > 16 ? saltLength : undefined, `${saltLength}`);
+      if (options.salt) assert.notDeepEqual(rehashOptions(base, policy).salt, options.salt);
+      assert.equal(needsRehash(hashSync('pw', options), policy), false, `${saltLength}`);
+    }
+    // The longer of the stored salt and the policy's: a 32-byte salt is not cut to 16.
+    assert.equal(rehashOptions(synthetic({ saltLength: 32, memoryCost: 8 }), {}).salt.length, 32);
+  });
+
   await t.test('rehashOptions: the larger of each cost, the policy\'s algorithm, the newer version', () => {
     const options = [
       [referenceDefault, undefined, { algorithm: 2, version: 1, memoryCost: 19456, timeCost: 3, parallelism: 1, outputLen: 32 }],
@@ -243,7 +295,9 @@ test('rehash advice', async (t) => {
       [{ memoryCost: 2 ** 32 }, /policy\.memoryCost/],
       [{ algorithm: 3 }, /policy\.algorithm must be an Algorithm/],
       [{ version: 2 }, /policy\.version must be a Version/],
-      [{ outputLen: 65 }, /policy\.outputLen must be at most 64/],
+      [{ outputLen: limits.maxHashBytes + 1 }, new RegExp(`policy\\.outputLen must be at most ${limits.maxHashBytes}`)],
+      [{ saltLength: limits.maxSaltBytes + 1 }, new RegExp(`policy\\.saltLength must be at most ${limits.maxSaltBytes}`)],
+      [{ anyDifference: 1 }, /policy\.anyDifference must be true or false/],
       [{ parallelism: 0 }, /policy\.parallelism must be from 1 to 16777215/],
       [{ parallelism: 4, memoryCost: 16 }, /policy\.memoryCost must be at least 8 × policy\.parallelism/],
     ];
@@ -288,12 +342,15 @@ test('rehash advice over generated strings and policies', () => {
     const label = `${phc} ${JSON.stringify(policy)} -> ${JSON.stringify(options)}`;
     assert.ok(options.memoryCost >= info.memoryCost && options.timeCost >= info.timeCost &&
       options.outputLen >= info.hashLength && options.version >= info.version, label);
-    assert.ok(!('salt' in options), label);
+    // A salt of the longer of the stored one and the policy's, unless that is hash's own 16.
+    const saltLength = Math.max(info.saltLength, policy.saltLength ?? 16);
+    assert.equal(options.salt?.length, saltLength === 16 ? undefined : saltLength, label);
     const changes = SAME.some((key) => options[key] !== info[key]) || options.outputLen !== info.hashLength;
     assert.equal(needsRehash(phc, policy), changes || info.saltLength < (policy.saltLength ?? 16), label);
-    // A hash made with the options (and a fresh 16-byte salt) is not advised again.
-    const rehashed = synthetic({ ...options, hashLength: options.outputLen, saltLength: 16 });
-    assert.equal(needsRehash(rehashed, policy), (policy.saltLength ?? 16) > 16, `${label}: again`);
+    // A hash made with the options (and hash's own 16-byte salt where they give none) is not
+    // advised again.
+    const rehashed = synthetic({ ...options, hashLength: options.outputLen, saltLength: options.salt?.length ?? 16 });
+    assert.equal(needsRehash(rehashed, policy), false, `${label}: again`);
   }
 });
 
@@ -356,7 +413,8 @@ test('inspect refuses exactly the strings verify can never accept', () => {
   const VERSION = { good: [[null, 0], ['v=16', 0], ['v=19', 1]],
     bad: ['v=18', 'v=0', 'v=4294967295', 'v=', 'v=019', 'v=4294967296', 'v=1a', `v=${'1'.repeat(65)}`, 'v=16$v=16'] };
   const BAD_PAIRS = ['x=1', 'm=7', 'p=0', 't=0', 'm=08', 'm=4294967296', 'm=1a', 'm=', 'p=16777216', 'keyid=A',
-    `keyid=${b64(Buffer.alloc(9))}`, `data=${b64(Buffer.alloc(33))}`, 'data=A', 'M=8', 'm=8!', 'm=1=2', 'm', '', `y=${'a'.repeat(65)}`];
+    `keyid=${b64(Buffer.alloc(9))}`, `data=${b64(Buffer.alloc(limits.maxDataBytes + 1))}`, 'data=A', 'M=8', 'm=8!',
+    'm=1=2', 'm', '', `y=${'a'.repeat(65)}`, `y=${'a'.repeat(limits.maxValueChars + 1)}`];
   const cases = [];
   for (let i = 0; i < 1500; i++) {
     let computable = true;
@@ -383,26 +441,33 @@ test('inspect refuses exactly the strings verify can never accept', () => {
     const decoy = pick(['m=4096', 't=9', 'p=3', 'm=4294967295']);
     if (random() < 0.2 && pairs.some((pair) => pair[0] === decoy[0])) pairs.unshift(decoy);
     if (random() < 0.2) pairs.push(`keyid=${b64Of(pick([1, 4, 8]))}`);
+    // Associated data of the lengths peers write, which the hash below is made with.
+    let associatedData;
+    if (random() < 0.15) {
+      associatedData = Buffer.from(Array.from({ length: pick([1, 32, 33, 200, limits.maxDataBytes]) },
+        () => Math.floor(random() * 256)));
+      pairs.push(`data=${b64(associatedData)}`);
+    }
     // Last, so that no later pair of its name overrides it.
     if (random() < 0.1) {
       pairs.push(pick(BAD_PAIRS));
       computable = false;
     }
     const params = pairs.join(',');
-    const saltLength = pick([8, 12, 16, 32, 48]);
+    const saltLength = pick([8, 12, 16, 32, 48, 49, 64, limits.maxSaltBytes]);
     let saltBytes = Buffer.from(Array.from({ length: saltLength }, () => Math.floor(random() * 256)));
     let salt = b64(saltBytes);
     if (random() < 0.08) {
       computable = false;
       salt = pick([b64(saltBytes.subarray(0, pick([3, 4, 5, 7]))), `${salt.slice(0, -1)}.`, `-${salt.slice(1)}`, 'abc',
-        'A'.repeat(65), `${salt}=`, null]);
+        'A'.repeat(65), 'A'.repeat(limits.maxSaltChars + 1), `${salt}=`, null]);
       saltBytes = null;
     }
-    const hashLength = pick([10, 16, 32, 64]);
+    const hashLength = pick([4, 9, 10, 16, 32, 64, 65, limits.maxHashBytes]);
     let hash;
     try {
       hash = b64(hashRawSync('pw', { algorithm, version: versionEnum, memoryCost: memoryCost ?? 19456,
-        timeCost: timeCost ?? 2, parallelism: lanes, outputLen: hashLength, salt: saltBytes }));
+        timeCost: timeCost ?? 2, parallelism: lanes, outputLen: hashLength, salt: saltBytes, associatedData }));
     } catch {
       hash = b64Of(hashLength);
     }
@@ -411,7 +476,7 @@ test('inspect refuses exactly the strings verify can never accept', () => {
     if (wrong) hash = b64Of(hashLength);
     else if (random() < 0.06) {
       computable = false;
-      hash = pick([`${hash}=`, b64Of(9), b64Of(65), '', null, `${hash}$`, `${hash.slice(0, -1)}.`]);
+      hash = pick([`${hash}=`, b64Of(3), b64Of(limits.maxHashBytes + 1), '', null, `${hash}$`, `${hash.slice(0, -1)}.`]);
     }
     // No pairs: the field is left out, or left empty (which the engine reads as a salt).
     const emptyParams = params === '' && random() < 0.3;
@@ -425,7 +490,7 @@ test('inspect refuses exactly the strings verify can never accept', () => {
   // (which verify refuses as memory it cannot have), and byte strings that are not UTF-8.
   const CHARS = 'ab9-$=,.+/AZ\u00e9\ud800\u0000 ';
   for (let i = 0; i < 300; i++) {
-    const length = pick([1, 5, 20, 60, 120, 326, 327, 1000]);
+    const length = pick([1, 5, 20, 60, 120, 326, 327, 1000, limits.maxLength, limits.maxLength + 1]);
     cases.push({ phc: `${random() < 0.7 ? '$' : ''}${Array.from({ length }, () => pick([...CHARS])).join('')}` });
   }
   for (const m of ['4294967295', '2147483648']) cases.push({ phc: withParams(`m=${m},t=1,p=1`), huge: true });
@@ -439,7 +504,7 @@ test('inspect refuses exactly the strings verify can never accept', () => {
     try {
       outcome = verifySync(hashed, 'pw') ? 'match' : 'false';
     } catch (error) {
-      if (error.code === 'GenericFailure' && /^memory cost is too large$|value to long$/.test(error.message)) outcome = 'memory';
+      if (error.code === 'GenericFailure' && error.message === 'memory cost is too large') outcome = 'memory';
       else if (error.code === 'InvalidArg') outcome = 'parse';
       else throw error;
     }
@@ -518,10 +583,12 @@ test('cost caps', async (t) => {
 });
 
 test('a stored string longer than any PHC string is refused by its length alone', async (t) => {
-  // 326 characters that the engine parses: identifier, version, parameter string, salt and hash
-  // at their longest (an unknown identifier, so verify answers false).
-  const longest = `$${'a'.repeat(32)}$v=4294967295$x=${'a'.repeat(64)},y=${'b'.repeat(58)}$${'s'.repeat(64)}$${'A'.repeat(86)}`;
-  assert.equal(longest.length, 326);
+  // A string that the engine parses: identifier, version, parameter string, salt and hash at
+  // their longest (an unknown identifier, so verify answers false).
+  const rest = limits.maxParamsLength - limits.maxValueChars - 5;
+  const longest = `$${'a'.repeat(32)}$v=4294967295$x=${'a'.repeat(limits.maxValueChars)},y=${'b'.repeat(rest)}` +
+    `$${'s'.repeat(limits.maxSaltChars)}$${'A'.repeat(Math.ceil((4 * limits.maxHashBytes) / 3))}`;
+  assert.equal(longest.length, limits.maxLength);
   assert.equal(verifySync(longest, 'pw'), false);
   const tooLong = { code: 'InvalidArg', message: /^Invalid hashed password: longer than the longest PHC string/ };
   assert.throws(() => inspect(longest), { message: /^Invalid hashed password: (?!longer)/ });
@@ -638,7 +705,7 @@ test('calibrate', async (t) => {
     const within = (value, around) => value > around / 1.5 && value < around * 1.5;
     const misses = [];
     for (let attempt = 0; attempt < 2; attempt++) {
-      const { options, ms } = await calibrate({ targetMs, maxMemoryCost: 65536 });
+      const { options, ms } = await calibrate({ targetMs, maxMemoryCost: 65536, minMemoryCost: 8, minTimeCost: 1 });
       const times = [];
       for (let i = 0; i < 9; i++) {
         const start = performance.now();
@@ -661,7 +728,8 @@ test('calibrate', async (t) => {
       await argonite.hashRaw('x', { memoryCost: 4096, timeCost: 1, parallelism: 2 });
       first = Math.min(first, performance.now() - start);
     }
-    const { options } = await calibrate({ targetMs: Math.max(15, 6 * first), maxMemoryCost: 1 << 20, parallelism: 2 });
+    const { options } = await calibrate({ targetMs: Math.max(15, 6 * first), maxMemoryCost: 1 << 20, parallelism: 2,
+      minMemoryCost: 16, minTimeCost: 1 });
     assert.equal(options.timeCost, 1);
     assert.equal(options.parallelism, 2);
     assert.ok(options.memoryCost > 4096 && options.memoryCost < 1 << 18, `memoryCost ${options.memoryCost}`);
@@ -686,7 +754,7 @@ test('calibrate', async (t) => {
     // Enough to want 16 times the first step's memory, and passes on top.
     const steps = [];
     const result = await calibrate({ targetMs: Math.max(60, 60 * first), maxMemoryCost: 1 << 21, samples: 3,
-      onProgress: (step) => steps.push(step) });
+      minMemoryCost: 8, minTimeCost: 1, onProgress: (step) => steps.push(step) });
     const label = JSON.stringify({ result, asked, steps: steps.map((step) => [step.memoryCost, step.timeCost, step.ms]) });
     assert.ok(result.memoryRefused, label);
     const ran = steps.map((step) => step.memoryCost);
@@ -694,6 +762,25 @@ test('calibrate', async (t) => {
     // Halved from the refused step, not back to the first one (4096); nothing refused is timed.
     assert.ok(result.memoryRefused.largestRan <= 20000 && result.memoryRefused.largestRan > 8192, label);
     assert.ok(result.options.memoryCost <= result.memoryRefused.largestRan, label);
+  });
+
+  await t.test('memory refused as busy is waited for, never stepped back from', async (t2) => {
+    const real = argonite.hashRaw;
+    const busy = Object.assign(new Error('memory is busy, try again later'), { code: 'GenericFailure' });
+    let refusals = 0;
+    // Every third call finds the memory busy at first.
+    let calls = 0;
+    t2.mock.method(argonite, 'hashRaw', async (...args) => {
+      if (calls++ % 3 === 0) {
+        refusals++;
+        throw busy;
+      }
+      return real(...args);
+    });
+    const result = await calibrate({ targetMs: 10, maxMemoryCost: 1024, samples: 1 });
+    assert.ok(refusals > 0);
+    assert.equal(result.memoryRefused, undefined);
+    assert.equal(result.options.memoryCost, 1024);
   });
 
   await t.test('memory refused even at the smallest cost: the library\'s error', async (t2) => {
@@ -707,4 +794,56 @@ test('calibrate', async (t) => {
   await t.test('refuses a memory cap below 8 × parallelism', async () => {
     await assert.rejects(calibrate({ maxMemoryCost: 15, parallelism: 2 }), { code: 'InvalidArg' });
   });
+
+  await t.test('proposes nothing below hash\'s own default unless asked, however short the target', async () => {
+    // A target no hash meets: the floor is the answer.
+    const { options } = await calibrate({ targetMs: 0.001, samples: 1 });
+    assert.deepEqual([options.memoryCost, options.timeCost], [19456, 2]);
+    const lowered = await calibrate({ targetMs: 0.001, samples: 1, minMemoryCost: 64, minTimeCost: 1 });
+    assert.deepEqual([lowered.options.memoryCost, lowered.options.timeCost], [64, 1]);
+    // A cap below the default is asking for less memory, not for fewer passes.
+    const capped = await calibrate({ targetMs: 0.001, samples: 1, maxMemoryCost: 1024 });
+    assert.deepEqual([capped.options.memoryCost, capped.options.timeCost], [1024, 2]);
+    for (const bad of [{ minMemoryCost: 7 }, { minMemoryCost: 70000 }, { minTimeCost: 0 }, { minMemoryCost: -1 }]) {
+      await assert.rejects(calibrate({ targetMs: 1, ...bad }), { code: 'InvalidArg', message: /^(options\.)?min/ }, JSON.stringify(bad));
+    }
+  });
+});
+
+test('isArgoniteError tells argonite\'s errors from everything else a catch gets', async () => {
+  const { isArgoniteError } = tools;
+  const caught = async (fn) => {
+    try {
+      await fn();
+    } catch (error) {
+      return error;
+    }
+    throw new Error('nothing thrown');
+  };
+  const ours = [
+    await caught(() => hashSync('pw', { timeCost: 0 })),
+    await caught(() => hashSync('pw', { memoryCost: 'many' })),
+    await caught(() => argonite.verify('', 'pw')),
+    await caught(() => argonite.hash('pw', FAST, AbortSignal.abort())),
+    await caught(() => inspect('$argon2id$nope')),
+  ];
+  for (const error of ours) assert.equal(isArgoniteError(error), true, `${error.code}: ${error.message}`);
+  const others = [new Error('plain'), Object.assign(new Error('node'), { code: 'ENOENT' }),
+    { code: 'InvalidArg', message: 'not an Error' }, Object.assign(new TypeError('t'), { code: 'ERR_INVALID_ARG_TYPE' }),
+    null, undefined, 'InvalidArg', 0];
+  for (const value of others) assert.equal(isArgoniteError(value), false, String(value?.code ?? value));
+});
+
+test('phcLimits are the bounds the native parser holds', () => {
+  const { phcLimits } = tools;
+  assert.ok(Object.isFrozen(phcLimits));
+  assert.ok(phcLimits.maxSaltBytes >= 1024 && phcLimits.maxHashBytes >= 1024 && phcLimits.maxDataBytes >= 1024);
+  // At each bound and one past it: hash, verify and inspect agree.
+  const { maxSaltBytes: salt, maxHashBytes: tag, maxDataBytes: data } = phcLimits;
+  const at = hashSync('pw', { ...FAST, salt: Buffer.alloc(salt, 1), outputLen: tag, associatedData: Buffer.alloc(data, 2) });
+  assert.equal(verifySync(at, 'pw'), true);
+  assert.deepEqual([inspect(at).saltLength, inspect(at).hashLength], [salt, tag]);
+  assert.throws(() => hashSync('pw', { ...FAST, salt: Buffer.alloc(salt + 1) }), { code: 'InvalidArg' });
+  assert.throws(() => hashSync('pw', { ...FAST, outputLen: tag + 1 }), { code: 'GenericFailure' });
+  assert.throws(() => hashSync('pw', { ...FAST, associatedData: Buffer.alloc(data + 1) }), { code: 'InvalidArg' });
 });

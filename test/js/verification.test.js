@@ -1,7 +1,10 @@
 'use strict';
+// verify and verifySync: matching, byte passwords both ways with npm argon2, what the stored
+// string decides, block memory that cannot be had, strings that do not parse, the options used.
 const { describe, test } = require('node:test');
 const assert = require('node:assert/strict');
-const { argonite, FAST, SALT, throwsError, loadPeer } = require('./helpers');
+const { argonite, FAST, SALT, throwsError, loadPeer, skipWithoutCli, cliEncoded } = require('./helpers');
+const limits = require('../../lib/phc-limits');
 
 const { hashSync, verifySync, Algorithm, Version } = argonite;
 
@@ -117,6 +120,61 @@ describe('passwords of bytes, both ways with npm argon2', () => {
   });
 });
 
+describe('salts, tags and associated data of the lengths peers write', () => {
+  const { peer, skipWithoutPeer } = loadPeer();
+  const bytes = (n, seed) => Buffer.from(Array.from({ length: n }, (_, i) => (i * 31 + seed) & 0xff));
+  // [name, npm argon2's options, argonite's options for the same hash]
+  const cases = [
+    ...[4, 9, 65, 128, limits.maxHashBytes].map((n) => [`a tag of ${n} bytes`, { hashLength: n }, { outputLen: n }]),
+    ...[49, 64, limits.maxSaltBytes].map((n) => [`a salt of ${n} bytes`, { salt: bytes(n, 1) }, { salt: bytes(n, 1) }]),
+    ...[1, 32, 33, 49, 200, limits.maxDataBytes].map((n) => [`associated data of ${n} bytes`,
+      { associatedData: bytes(n, 2) }, { associatedData: bytes(n, 2) }]),
+    ['all three at the bound', { hashLength: limits.maxHashBytes, salt: bytes(limits.maxSaltBytes, 3),
+      associatedData: bytes(limits.maxDataBytes, 4) }, { outputLen: limits.maxHashBytes,
+      salt: bytes(limits.maxSaltBytes, 3), associatedData: bytes(limits.maxDataBytes, 4) }],
+  ];
+  const cheap = { memoryCost: 8, timeCost: 1, parallelism: 1 };
+
+  test('npm argon2 writes the same strings, and each side verifies the other\'s', { skip: skipWithoutPeer }, async () => {
+    for (const [name, theirs, ours] of cases) {
+      const stored = await peer.hash('pässwörd', { salt: SALT, ...cheap, ...theirs });
+      assert.equal(hashSync('pässwörd', { salt: SALT, ...FAST, ...ours }), stored, name);
+      assert.equal(verifySync(stored, 'pässwörd'), true, name);
+      assert.equal(await argonite.verify(stored, 'passwörd'), false, name);
+      const made = await argonite.hash('pässwörd', { ...FAST, ...ours });
+      assert.equal(await peer.verify(made, 'pässwörd'), true, name);
+      assert.equal(await peer.verify(made, 'passwörd'), false, name);
+    }
+  });
+
+  test('the reference command writes the same strings for long tags and salts', { skip: skipWithoutCli }, () => {
+    const salt = 'saltsalt';
+    for (const [name, settings] of [['a tag of 4 bytes', { outputLen: 4 }], ['a tag of 9 bytes', { outputLen: 9 }],
+      ['a tag at the bound', { outputLen: limits.maxHashBytes }], ['a salt of 64 bytes', { salt: 's'.repeat(64) }],
+      ['a salt at the bound', { salt: 'S'.repeat(limits.maxSaltBytes) }]]) {
+      const options = { ...FAST, salt, ...settings };
+      const stored = cliEncoded('password', options);
+      assert.equal(hashSync('password', { ...options, salt: Buffer.from(options.salt) }), stored, name);
+      assert.equal(verifySync(stored, 'password'), true, name);
+      assert.equal(verifySync(stored, 'Password'), false, name);
+    }
+  });
+
+  test('associated data is read from the string, the option is not used by verify', () => {
+    const data = bytes(300, 5);
+    const stored = hashSync('pw', { ...FAST, associatedData: data });
+    const data64 = data.toString('base64').replace(/=+$/, '');
+    assert.ok(stored.startsWith(`$argon2id$v=19$m=8,t=1,p=1,data=${data64}$`), stored);
+    assert.equal(verifySync(stored, 'pw'), true);
+    assert.equal(verifySync(stored, 'pw', { associatedData: bytes(300, 6) }), true);
+    assert.equal(verifySync(stored.replace(/,data=[^$]+/, ''), 'pw'), false);
+    // No data and empty data are the same hash, and write no data field.
+    const plain = hashSync('pw', { ...FAST, salt: SALT });
+    assert.equal(hashSync('pw', { ...FAST, salt: SALT, associatedData: new Uint8Array(0) }), plain);
+    assert.doesNotMatch(plain, /data=/);
+  });
+});
+
 describe('what the stored string says', () => {
   test('well-formed strings that cannot match give false, never an error', () => {
     const cases = [
@@ -139,7 +197,7 @@ describe('what the stored string says', () => {
       ['another m', withParams('m=16,t=1,p=1')],
       ['keyid of 9 bytes', withParams('m=8,t=1,p=1,keyid=AAAAAAAAAAAA')],
       ['keyid not B64', withParams('m=8,t=1,p=1,keyid=A')],
-      ['data of 33 bytes', withParams(`m=8,t=1,p=1,data=${'A'.repeat(44)}`)],
+      ['data of 33 bytes the hash was not made with', withParams(`m=8,t=1,p=1,data=${'A'.repeat(44)}`)],
       ['data not canonical B64', withParams('m=8,t=1,p=1,data=AB')],
       ['identifier only', '$argon2id'],
       ['identifier and version only', '$argon2id$v=19'],
@@ -168,6 +226,8 @@ describe('what the stored string says', () => {
       ['no version nor parameters', `$argon2id$${SALT_FIELD}$${DEFAULTS_HASH_V10}`],
       ['only t given', `$argon2id$v=19$t=2$${SALT_FIELD}$${DEFAULTS_HASH}`],
       ['a parameter string of 127 bytes', withParams(`m=8,t=1,p=1${',m=8'.repeat(29)}`)],
+      ['a parameter string at the bound',
+        withParams(`m=8,t=1,p=1${',m=8'.repeat((limits.maxParamsLength - 11) / 4)}`)],
     ];
     for (const [name, stored] of cases) {
       assert.equal(verifySync(stored, 'password'), true, `${name}: ${stored}`);
@@ -205,11 +265,15 @@ describe('block memory that cannot be had', () => {
   // 4 TiB of blocks: beyond any machine's memory and a 32-bit or wasm32 address space.
   const planted = withParams('m=4294967295,t=1,p=1');
 
-  test('is an error in both forms, as hashRaw gives it, never a wrong password', async () => {
+  test('is an error in both forms, as hashRaw and hash give it, never a wrong password', async () => {
     const raw = throwsError(() => argonite.hashRawSync('password',
       { memoryCost: 4294967295, timeCost: 1, salt: SALT }), tooLarge.code, tooLarge.message);
     throwsError(() => verifySync(planted, 'password'), raw.code, raw.message);
     await assert.rejects(argonite.verify(planted, 'password'), tooLarge);
+    // hash says it too, not the PHC layer's "value to long".
+    throwsError(() => hashSync('password', { memoryCost: 4294967295, timeCost: 1, salt: SALT }),
+      raw.code, raw.message);
+    await assert.rejects(argonite.hash('password', { memoryCost: 4294967295, timeCost: 1 }), tooLarge);
     // Memory is judged after everything that makes a string unable to match.
     for (const stored of [planted.replace('argon2id', 'argon2x'), planted.replace('v=19', 'v=18'),
       withParams('m=4294967295,t=1,p=1,x=1'), planted.replace(SALT_FIELD, 'c2FsdHNh')]) {
@@ -233,13 +297,17 @@ describe('stored strings that do not parse', () => {
     [withParams('m=8,,t=1'), 'invalid parameter name'],
     [withParams('m=8,t,p=1'), 'invalid parameter value: value malformed'],
     [withParams('m=8=9,t=1'), 'invalid parameter value: value malformed'],
-    [withParams(`m=8,t=1,p=1${',m=8'.repeat(28)},m=08`), 'maximum number of parameters reached'],
+    [withParams(`m=8,t=1,p=1${',m=8'.repeat((limits.maxParamsLength - 11) / 4)},m=08`),
+      'maximum number of parameters reached'],
+    [withParams(`m=8,t=1,p=1,data=${'A'.repeat(limits.maxValueChars + 1)}`),
+      'invalid parameter value: value to long'],
     [BASE.replace(SALT_FIELD, 'abc'), 'salt invalid: value to short'],
-    [BASE.replace(SALT_FIELD, 'a'.repeat(65)), 'salt invalid: value to long'],
+    [BASE.replace(SALT_FIELD, 'a'.repeat(limits.maxSaltChars + 1)), 'salt invalid: value to long'],
     [`${BASE}=`, 'invalid Base64 encoding'],
-    [BASE.replace(HASH_FIELD, 'A'.repeat(87)), 'invalid Base64 length'],
-    [BASE.replace(HASH_FIELD, HASH_FIELD.slice(0, 12)), 'output size too short, expected at least 10 bytes'],
-    [`$argon2id$v=19$m=8,t=1,p=1$${SALT_FIELD}$`, 'output size too short, expected at least 10 bytes'],
+    [BASE.replace(HASH_FIELD, 'A'.repeat(Math.ceil((4 * limits.maxHashBytes) / 3) + 1)),
+      `output size too long, expected at most ${limits.maxHashBytes} bytes`],
+    [BASE.replace(HASH_FIELD, HASH_FIELD.slice(0, 4)), 'output size too short, expected at least 4 bytes'],
+    [`$argon2id$v=19$m=8,t=1,p=1$${SALT_FIELD}$`, 'output size too short, expected at least 4 bytes'],
     [`${BASE}$${HASH_FIELD}`, 'password hash string contains trailing characters'],
   ];
 

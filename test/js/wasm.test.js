@@ -72,3 +72,4 @@ test('the WebAssembly build draws a random salt on the main thread and on its wo
   assert.notEqual(phcs[0].split('$')[4], phcs[1].split('$')[4]);
   for (const phc of phcs) assert.equal(wasm.verifySync(phc, 'pw'), true);
 });
+

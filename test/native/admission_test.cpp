@@ -1,3 +1,5 @@
+// Admission under the memory limit: the budget's verdicts, one queue in order of arrival, untouched
+// memory of an admitted call counted as used, a withdrawn claim never decided.
 #include "blocks/admission.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +35,11 @@ TEST(BlockBudget, Verdicts) {
       {"no room, nothing running to wait for", 700, 600, 0, 0, 0, BudgetVerdict::TooLarge},
       {"fits once the idle pool gives its memory back", 500, 500, 200, 0, 0,
        BudgetVerdict::ReleasePool},
-      {"the pool is not enough either", 700, 500, 100, 0, 0, BudgetVerdict::TooLarge},
+      // The room after it may be more than room plus pool: an idle area between two free gaps
+      // joins them (the WebAssembly build's one memory).
+      {"idle areas go back before a refusal", 700, 500, 100, 0, 0, BudgetVerdict::ReleasePool},
+      {"idle areas go back before a wait", 700, 500, 100, 400, 400, BudgetVerdict::ReleasePool},
+      {"nothing pooled, nothing running", 700, 500, 0, 0, 0, BudgetVerdict::TooLarge},
   };
   for (const auto& c : cases) {
     const MemoryLimit limit{1024 * kMiB, c.room * kMiB};
@@ -74,7 +80,7 @@ TEST(BlockBudget, ACallThatFitsOnlyAloneWaitsAndIsNotOvertaken) {
   EXPECT_EQ(until(2), 2u);
   MemoryClaim now;
   now.blockBytes = kMiB;
-  EXPECT_EQ(claimMemory(now, false), MemoryClaim::State::Refused)
+  EXPECT_EQ(claimMemory(now, false), MemoryClaim::State::Busy)
       << "a call that cannot wait does not go ahead of waiting ones";
   EXPECT_EQ(admitted.load(), 0) << "the second beside the first, or the small one before it";
   releaseClaimBlocks(first);
@@ -94,8 +100,12 @@ TEST(BlockBudget, UntouchedMemoryOfAnAdmittedCallIsNotFree) {
   first.blockBytes = half;
   ASSERT_EQ(claimMemory(first, false), MemoryClaim::State::Admitted);
   second.blockBytes = half;
-  EXPECT_EQ(claimMemory(second, false), MemoryClaim::State::Refused)
+  EXPECT_EQ(claimMemory(second, false), MemoryClaim::State::Busy)
       << "the first call's blocks, untouched, counted as free";
+  // Busy is for what fits once others are done; what can never fit is refused.
+  MemoryClaim never;
+  never.blockBytes = limit.bytes;
+  EXPECT_EQ(claimMemory(never, false), MemoryClaim::State::Refused);
   releaseClaimBlocks(first);
 }
 

@@ -1,3 +1,5 @@
+// The engine's checks of its inputs: each error's text, the order of the checks, and block memory
+// that must fit the largest object and the machine.
 #include <gtest/gtest.h>
 
 #include <cstdint>

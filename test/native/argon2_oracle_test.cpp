@@ -11,6 +11,7 @@
 #include "argon2/argon2.h"
 #include "argon2/engine.h"
 #include "argon2/kernels.h"
+#include "cpu_kernels.h"
 
 namespace argonite {
 namespace {
@@ -166,7 +167,7 @@ TEST(Argon2Oracle, SeededSweepMatchesReference) {
   for (int i = 0; i < kCases; ++i) {
     const Case c = maker.next();
     const ByteVector expected = oracle(c);
-    for (const FillBlockKernel& kernel : supportedKernels()) {
+    for (const FillBlockKernel& kernel : testing::kernelsThisCpuRuns()) {
       ASSERT_EQ(ours(c, kernel.fill), expected) << "case " << i << " (seed " << kSeed << ") kernel "
                                                 << kernel.name << ": " << describe(c);
     }

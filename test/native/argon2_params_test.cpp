@@ -1,3 +1,4 @@
+// Options to an Argon2 configuration: the checks in their order, the defaults and the mappings.
 #include "hashing/argon2_params.h"
 
 #include <gtest/gtest.h>

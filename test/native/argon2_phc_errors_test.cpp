@@ -1,3 +1,4 @@
+// Each engine error as the text a PHC hash reports for it.
 #include "hashing/argon2_phc_errors.h"
 
 #include <gtest/gtest.h>

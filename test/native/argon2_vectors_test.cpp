@@ -1,3 +1,5 @@
+// RFC 9106's test vectors for every variant, with every kernel the build compiled and this CPU
+// runs.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,6 +9,7 @@
 #include "argon2/argon2.h"
 #include "argon2/engine.h"
 #include "argon2/kernels.h"
+#include "cpu_kernels.h"
 
 #include "hex.h"
 
@@ -33,7 +36,7 @@ TEST(Argon2RfcVectors, EveryVariantWithEveryKernel) {
   const std::vector<std::uint8_t> salt(16, 0x02);
   const std::vector<std::uint8_t> secret(8, 0x03);
   const std::vector<std::uint8_t> data(12, 0x04);
-  for (const FillBlockKernel& kernel : supportedKernels()) {
+  for (const FillBlockKernel& kernel : testing::kernelsThisCpuRuns()) {
     for (const RfcVector& vector : kRfcVectors) {
       Argon2Config config;
       config.outputLength = 32;
@@ -54,7 +57,7 @@ TEST(Argon2RfcVectors, EveryVariantWithEveryKernel) {
 
 TEST(Argon2RfcVectors, ActiveKernelIsOneOfTheSupported) {
   bool found = false;
-  for (const FillBlockKernel& kernel : supportedKernels()) found |= kernel.fill == activeKernel();
+  for (const FillBlockKernel& kernel : testing::kernelsThisCpuRuns()) found |= kernel.fill == activeKernel();
   EXPECT_TRUE(found);
   EXPECT_EQ(supportedKernels().front().name, "portable");
 }

@@ -1,3 +1,5 @@
+// The PHC B64 codec (no padding): known vectors, round trips, the alphabet, strict last
+// characters, malformed text, capacities, and no partial output on failure.
 #include "phc/b64.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// BLAKE2b against RFC 7693's vector, over message and digest lengths and split updates; H'
+// (BLAKE2b of long outputs) at its short and chained lengths.
 #include "argon2/blake2b.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,13 @@
-// Every block kernel this CPU supports must compute the portable kernel's bits: on single
-// block calls and on whole hashes, over a seeded random sweep.
+// Every block kernel the build compiled and this CPU runs must compute the portable kernel's
+// bits, on single block calls and on whole hashes over a seeded random sweep; the dispatcher
+// must offer each and pick the widest.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -13,13 +15,14 @@
 
 #include "argon2/engine.h"
 #include "argon2/kernels.h"
+#include "cpu_kernels.h"
 
 namespace argonite {
 namespace {
 
 constexpr std::uint64_t kSeed = 0x7a11ed;
 
-class KernelEquality : public testing::TestWithParam<FillBlockKernel> {};
+class KernelEquality : public ::testing::TestWithParam<FillBlockKernel> {};
 
 // Random words, with some blocks biased to all-ones and all-zero halves so that the 32-bit
 // products and 64-bit sums hit their carries.
@@ -92,25 +95,15 @@ TEST_P(KernelEquality, WholeHashesMatchPortable) {
 
 // The portable kernel is the reference, so it is not compared with itself.
 std::vector<FillBlockKernel> kernelsUnderTest() {
-  const auto all = supportedKernels();
+  const auto all = testing::kernelsThisCpuRuns();
   return {all.begin() + 1, all.end()};
 }
 
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(KernelEquality);
-INSTANTIATE_TEST_SUITE_P(EveryKernel, KernelEquality, testing::ValuesIn(kernelsUnderTest()),
-                         [](const testing::TestParamInfo<FillBlockKernel>& info) {
+INSTANTIATE_TEST_SUITE_P(EveryKernel, KernelEquality, ::testing::ValuesIn(kernelsUnderTest()),
+                         [](const ::testing::TestParamInfo<FillBlockKernel>& info) {
                            return std::string(info.param.name);
                          });
-
-std::vector<std::string> namesIn(std::string_view list) {  // "a,b,c"
-  std::vector<std::string> names;
-  while (!list.empty()) {
-    const std::size_t comma = list.find(',');
-    names.emplace_back(list.substr(0, comma));
-    list.remove_prefix(comma == std::string_view::npos ? list.size() : comma + 1);
-  }
-  return names;
-}
 
 std::string joined(const std::vector<std::string>& names) {
   std::string text;
@@ -118,16 +111,19 @@ std::string joined(const std::vector<std::string>& names) {
   return text.empty() ? "none" : text;
 }
 
-// The build names the kernels it compiled. Each one this CPU runs, by the dispatcher's own CPU
-// test, must be in the sweep above: a kernel missing from the dispatcher's table or from the
-// sweep fails here instead of making the sweep silently shorter.
+// The build names the kernels it compiled and the CPU says which it runs. The dispatcher must
+// offer each of them with the CPU's verdict, and pick the last one the CPU runs: a kernel it
+// drops or offers wrongly fails here (the sweep above forces each one regardless).
 TEST(KernelSweep, EveryKernelTheCpuRunsTakesPart) {
-  std::vector<std::string> swept = {"portable"}, lacking;
-  for (const FillBlockKernel& kernel : kernelsUnderTest()) swept.emplace_back(kernel.name);
-  const auto inSweep = [&](const std::string& name) {
-    return std::find(swept.begin(), swept.end(), name) != swept.end();
-  };
-  for (const std::string& name : namesIn(ARGONITE_BUILT_KERNELS)) {
+  std::vector<std::string> swept, lacking;
+  for (const std::string& name : testing::builtKernelNames()) {
+    const std::optional<bool> runs = testing::cpuRunsKernel(name);
+    if (!runs) {
+      ADD_FAILURE() << "kernel " << name << " is compiled but test/native/cpu_kernels.h cannot "
+                    << "tell whether this CPU runs it";
+      continue;
+    }
+    (*runs ? swept : lacking).push_back(name);
     const auto built = builtKernels();
     const auto found = std::find_if(built.begin(), built.end(),
                                     [&](const BuiltKernel& k) { return k.kernel.name == name; });
@@ -135,16 +131,17 @@ TEST(KernelSweep, EveryKernelTheCpuRunsTakesPart) {
       ADD_FAILURE() << "kernel " << name << " is compiled but the dispatcher does not offer it";
       continue;
     }
-    if (found->cpuSupports) {
-      EXPECT_TRUE(inSweep(name)) << "this CPU runs kernel " << name << " but the sweep left it out";
-    } else {
-      EXPECT_FALSE(inSweep(name)) << "kernel " << name << " is swept on a CPU that lacks it";
-      lacking.push_back(name);
-    }
+    EXPECT_EQ(found->cpuSupports, *runs)
+        << "kernel " << name << ": the dispatcher says this CPU " << (found->cpuSupports ? "runs" : "lacks")
+        << " it, the CPU says " << (*runs ? "it runs it" : "it lacks it");
   }
+  const std::vector<FillBlockKernel> runnable = testing::kernelsThisCpuRuns();
+  ASSERT_FALSE(runnable.empty());
+  EXPECT_EQ(activeKernel(), runnable.back().fill)
+      << "the dispatcher does not use " << runnable.back().name << ", the widest kernel this CPU runs";
   std::printf("kernels in the sweep: %s; this CPU lacks: %s; left out of the build: %s\n",
               joined(swept).c_str(), joined(lacking).c_str(),
-              joined(namesIn(ARGONITE_LEFT_OUT_KERNELS)).c_str());
+              joined(testing::namesIn(ARGONITE_LEFT_OUT_KERNELS)).c_str());
 }
 
 }  // namespace

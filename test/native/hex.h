@@ -1,3 +1,4 @@
+// Bytes as lower-case hex, for the tests' expected values.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// The pool of idle block areas: reuse by size, its bounds, wiping, release after the idle time, and
+// hashes that do not depend on what a reused area held.
 #include <gtest/gtest.h>
 
 #include <chrono>

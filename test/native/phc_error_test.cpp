@@ -1,3 +1,4 @@
+// The texts of PHC errors that do not come from the parser.
 #include "phc/phc_error.h"
 
 #include <gtest/gtest.h>

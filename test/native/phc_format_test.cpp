@@ -1,3 +1,4 @@
+// Writing a PHC string: five fields, absent ones left out, the longest hash fits.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -51,23 +52,27 @@ TEST(FormatPhc, AbsentFieldsAreLeftOut) {
 
 TEST(FormatPhc, LongestHashFits) {
   const std::string identifier(32, 'a');
-  const std::string salt(64, 's');
+  const std::string salt(kPhcMaxSaltChars, 's');
   PhcHash hash;
   hash.identifier = identifier;
   hash.version = 4294967295u;
-  PhcResult<PhcParams> params =
-      parseParams("x=" + std::string(64, 'v') + ",y=" + std::string(58, 'v'));
+  const std::size_t value = kPhcMaxValueChars;
+  PhcResult<PhcParams> params = parseParams("x=" + std::string(value, 'v') + ",y=" +
+                                            std::string(kPhcMaxParamsLength - value - 5, 'v'));
   ASSERT_TRUE(params);
   hash.params = params.value();
   hash.salt = salt;
-  std::array<std::uint8_t, 64> output;
+  std::array<std::uint8_t, kPhcMaxHashBytes> output;
   output.fill(0xFF);
   hash.output.emplace();
   ASSERT_TRUE(hash.output->assign(output));
 
   PhcText text = formatPhc(hash);
   EXPECT_EQ(text.size(), kPhcMaxLength);
-  EXPECT_EQ(text.view().substr(text.size() - 87), "$" + std::string(85, '/') + "w");
+  // 1024 bytes of 0xFF: 341 groups of "////" and a last byte, "/w".
+  const std::size_t hashChars = b64EncodedLength(kPhcMaxHashBytes);
+  EXPECT_EQ(text.view().substr(text.size() - hashChars - 1),
+            "$" + std::string(hashChars - 1, '/') + "w");
   PhcResult<PhcHash> reparsed = parsePhc(text.view());
   ASSERT_TRUE(reparsed);
   EXPECT_EQ(reparsed.value(), hash);

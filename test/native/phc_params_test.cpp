@@ -1,3 +1,5 @@
+// PHC parameter text: writing decimal pairs (a failure leaves the string as it was), iterating them,
+// and reading canonical unsigned 32-bit decimals.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -42,17 +44,19 @@ TEST(AddDecimalParam, FailuresLeaveTheStringAsItWas) {
     std::uint32_t value;
     std::string text;
   };
-  // Values hold at most 64 characters: two pairs make 120 bytes.
-  const std::string at120 = "x=" + std::string(64, 'A') + ",y=" + std::string(51, 'A');
+  // A value holds less than the whole string: two pairs make one 7 bytes short of the bound.
+  const std::size_t kValue = kPhcMaxValueChars;
+  const std::string short7 =
+      "x=" + std::string(kValue, 'A') + ",y=" + std::string(kPhcMaxParamsLength - kValue - 12, 'A');
   const std::vector<Case> cases = {
       {"second m", "m=19456,t=2,p=1", "m", 1, "duplicate parameter"},
       {"same name later in the string", "a=1,m=2", "m", 1, "duplicate parameter"},
       {"upper-case name", "m=1", "M", 1, "invalid parameter name"},
       {"empty name", "m=1", "", 1, "invalid parameter name"},
       {"name of 33 characters", "", std::string(33, 'n'), 1, "invalid parameter name"},
-      {"full at 127 bytes", at120 + ",m=1234", "t", 0, "maximum number of parameters reached"},
-      {"one byte over 127", at120, "m", 12345, "maximum number of parameters reached"},
-      {"exactly 127", at120, "m", 1234, "ok"},
+      {"full at the bound", short7 + ",m=1234", "t", 0, "maximum number of parameters reached"},
+      {"one byte over the bound", short7, "m", 12345, "maximum number of parameters reached"},
+      {"exactly at the bound", short7, "m", 1234, "ok"},
       {"name of 32 characters", "", std::string(32, 'n'), 7, "ok"},
   };
   for (const Case& c : cases) {
@@ -63,10 +67,10 @@ TEST(AddDecimalParam, FailuresLeaveTheStringAsItWas) {
       EXPECT_EQ(params.view(), c.start) << c.what;
     }
   }
-  PhcParams full = paramsOf(at120);
+  PhcParams full = paramsOf(short7);
   ASSERT_TRUE(addDecimalParam(full, "m", 1234));
-  EXPECT_EQ(full.size(), 127u);
-  EXPECT_EQ(full.view(), at120 + ",m=1234");
+  EXPECT_EQ(full.size(), kPhcMaxParamsLength);
+  EXPECT_EQ(full.view(), short7 + ",m=1234");
 }
 
 TEST(PhcParams, IteratesPairsInOrder) {

@@ -1,3 +1,5 @@
+// Parsing PHC strings: each failure's text, what a success keeps, views into the input, repeated
+// names in order.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -22,8 +24,14 @@ std::string parseText(std::string_view input) {
 const std::string kSalt = "c2FsdHNhbHQ";                                  // 11 characters
 const std::string kHash = "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8";  // 0..31
 
-// Values hold at most 64 characters, so 127 bytes need two pairs.
-const std::string kParams127 = "m=" + rep('1', 64) + ",t=" + rep('1', 58);
+// The bounds: a value as long as the B64 of the longest data, a parameter string that long plus
+// 133 bytes, a salt field as long as the B64 of the longest salt, a hash of the longest tag.
+constexpr std::size_t kValue = kPhcMaxValueChars;
+constexpr std::size_t kSaltChars = kPhcMaxSaltChars;
+constexpr std::size_t kHashChars = b64EncodedLength(kPhcMaxHashBytes);
+// A value holds less than the whole parameter string, so the longest one needs two pairs.
+const std::string kParamsFull =
+    "m=" + rep('1', kValue) + ",t=" + rep('1', kPhcMaxParamsLength - kValue - 5);
 
 struct FailureCase {
   const char* what;
@@ -38,7 +46,8 @@ TEST(PhcParse, FailuresGiveTheirTexts) {
   const std::string format = "invalid parameter value: value format is invalid";
   const std::string tooMany = "maximum number of parameters reached";
   const std::string badB64 = "invalid Base64 encoding";
-  const std::string short10 = "output size too short, expected at least 10 bytes";
+  const std::string short4 = "output size too short, expected at least 4 bytes";
+  const std::string long1024 = "output size too long, expected at most 1024 bytes";
   const std::string head = "$argon2id$v=19$m=19456,t=2,p=1$" + kSalt + "$";
   const std::vector<FailureCase> cases = {
       {"empty string", "", missing},
@@ -64,10 +73,11 @@ TEST(PhcParse, FailuresGiveTheirTexts) {
        "invalid parameter value: contains invalid character: '\xC3\xA9'"},
       {"version with a four-byte character", "$argon2id$v=\xF0\x9F\x98\x80",
        "invalid parameter value: contains invalid character: '\xF0\x9F\x98\x80'"},
-      {"version value over 64 characters", "$argon2id$v=" + rep('1', 65),
+      {"version value over the longest value", "$argon2id$v=" + rep('1', kValue + 1),
        "invalid parameter value: value to long"},
-      {"parameter string of 128 bytes", "$argon2id$v=19$" + kParams127 + "1", tooMany},
-      {"too long beats a bad pair", "$argon2id$v=19$,,=" + rep('=', 125), tooMany},
+      {"parameter string one byte over", "$argon2id$v=19$" + kParamsFull + "1", tooMany},
+      {"too long beats a bad pair", "$argon2id$v=19$,,=" + rep('=', kPhcMaxParamsLength - 2),
+       tooMany},
       {"pair without '='", "$argon2id$v=19$m=1,t", malformed},
       {"pair with two '='", "$argon2id$v=19$m=1=2", malformed},
       {"pair ending in a second '='", "$argon2id$v=19$m=1=", malformed},
@@ -76,12 +86,12 @@ TEST(PhcParse, FailuresGiveTheirTexts) {
       {"empty name", "$argon2id$v=19$=1", name},
       {"upper-case name", "$argon2id$v=19$M=1", name},
       {"name of 33 characters", "$argon2id$v=19$" + rep('n', 33) + "=1", name},
-      {"value over 64 characters", "$argon2id$v=19$m=" + rep('A', 65),
+      {"value over the longest value", "$argon2id$v=19$data=" + rep('A', kValue + 1),
        "invalid parameter value: value to long"},
       {"value with '_'", "$argon2id$v=19$m=1_",
        "invalid parameter value: contains invalid character: '_'"},
       {"salt of 3 characters", "$argon2id$v=19$m=1$abc", "salt invalid: value to short"},
-      {"salt of 65 characters", "$argon2id$v=19$m=1$" + rep('s', 65),
+      {"salt one character over", "$argon2id$v=19$m=1$" + rep('s', kSaltChars + 1),
        "salt invalid: value to long"},
       {"empty salt field", "$argon2id$", "salt invalid: value to short"},
       {"salt with '=' after parameters",
@@ -89,12 +99,12 @@ TEST(PhcParse, FailuresGiveTheirTexts) {
       {"salt with '!'", "$argon2id$abc!d", "salt invalid: contains invalid character: '!'"},
       {"salt with a three-byte character", "$argon2id$abc\xE2\x82\xAC",
        "salt invalid: contains invalid character: '\xE2\x82\xAC'"},
-      // Limits count characters: 64 two-byte characters are not too long, but invalid.
-      {"salt of 64 two-byte characters",
+      // Limits count characters: as many two-byte characters are not too long, but invalid.
+      {"salt of two-byte characters at the bound",
        "$argon2id$" +
            [] {
              std::string s;
-             for (int i = 0; i < 64; ++i) s += "\xC3\xA9";
+             for (std::size_t i = 0; i < kSaltChars; ++i) s += "\xC3\xA9";
              return s;
            }(),
        "salt invalid: contains invalid character: '\xC3\xA9'"},
@@ -102,9 +112,10 @@ TEST(PhcParse, FailuresGiveTheirTexts) {
       {"hash with '-'", head + "AAAAAAAAAAAAAAAAAAAAA-", badB64},
       {"hash of 13 characters", head + rep('A', 13), badB64},
       {"hash with non-zero unused bits", head + "AAAAAAAAAAAAAB", badB64},
-      {"hash of 87 characters", head + rep('A', 87), "invalid Base64 length"},
-      {"hash of 12 characters", head + rep('A', 12), short10},
-      {"empty hash field", head, short10},
+      {"hash one character over the longest", head + rep('A', kHashChars + 1), long1024},
+      {"hash over the longest, bad characters too", head + rep('=', kHashChars + 3), long1024},
+      {"hash of 4 characters (3 bytes)", head + rep('A', 4), short4},
+      {"empty hash field", head, short4},
       {"sixth field", head + kHash + "$", "password hash string contains trailing characters"},
       {"sixth field with text", head + kHash + "$x",
        "password hash string contains trailing characters"},
@@ -159,37 +170,26 @@ TEST(PhcParse, SuccessesKeepWhatIsPresent) {
       {"empty value", "$argon2id$keyid=", "argon2id", {}, "keyid=", {}, {}},
       {"version 0", "$argon2id$v=0", "argon2id", 0, "", {}, {}},
       {"version 4294967295", "$argon2id$v=4294967295", "argon2id", 4294967295u, "", {}, {}},
-      {"hash of 14 characters",
-       "$argon2id$" + kSalt + "$" + rep('A', 14),
-       "argon2id",
-       {},
-       "",
-       kSalt,
-       10},
-      {"hash of 86 characters",
-       "$argon2id$" + kSalt + "$" + rep('A', 86),
-       "argon2id",
-       {},
-       "",
-       kSalt,
-       64},
+      {"hash of 6 characters (4 bytes)", "$argon2id$" + kSalt + "$" + rep('A', 6), "argon2id", {},
+       "", kSalt, 4},
+      {"hash of 12 characters (9 bytes)", "$argon2id$" + kSalt + "$" + rep('A', 12), "argon2id",
+       {}, "", kSalt, 9},
+      {"hash of 87 characters (65 bytes)", "$argon2id$" + kSalt + "$" + rep('A', 87), "argon2id",
+       {}, "", kSalt, 65},
+      {"hash of the longest tag", "$argon2id$" + kSalt + "$" + rep('A', kHashChars), "argon2id",
+       {}, "", kSalt, kPhcMaxHashBytes},
       {"salt with '.' and '-'", "$argon2id$ab.-cd$" + kHash, "argon2id", {}, "", "ab.-cd", 32},
       {"salt of 4 characters", "$argon2id$abcd", "argon2id", {}, "", "abcd", {}},
-      {"salt of 64 characters", "$argon2id$" + rep('/', 64), "argon2id", {}, "", rep('/', 64), {}},
-      {"value of 64 characters",
-       "$argon2id$m=" + rep('+', 64),
-       "argon2id",
-       {},
-       "m=" + rep('+', 64),
-       {},
-       {}},
-      {"parameter string of 127 bytes",
-       "$argon2id$v=19$" + kParams127,
-       "argon2id",
-       19,
-       kParams127,
-       {},
-       {}},
+      {"salt of 65 characters", "$argon2id$" + rep('/', 65), "argon2id", {}, "", rep('/', 65), {}},
+      {"salt at the bound", "$argon2id$" + rep('/', kSaltChars), "argon2id", {}, "",
+       rep('/', kSaltChars), {}},
+      {"value of 65 characters", "$argon2id$m=" + rep('+', 65), "argon2id", {},
+       "m=" + rep('+', 65), {}, {}},
+      {"data at the bound after m, t, p",
+       "$argon2id$m=4294967295,t=4294967295,p=4294967295,data=" + rep('A', kValue), "argon2id", {},
+       "m=4294967295,t=4294967295,p=4294967295,data=" + rep('A', kValue), {}, {}},
+      {"parameter string at the bound", "$argon2id$v=19$" + kParamsFull, "argon2id", 19,
+       kParamsFull, {}, {}},
   };
   for (const SuccessCase& c : cases) {
     SCOPED_TRACE(std::string(c.what) + ": " + c.input);

@@ -1,3 +1,5 @@
+// The Linux random source: every length on getrandom and on the devices, distinct draws across
+// threads, and failures as errors.
 #include "base/system_linux.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// The Linux system layer: advice on block areas (no core dumps, huge pages for large ones) and the
+// memory limit from cgroups v1 and v2 and the address-space limit.
 #include "base/system_linux.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The UTF-8 check: each fault and where it is.
 #include "base/utf8.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,8 @@ import argonite, {
   HashTask, RawHashTask, VerifyTask,
   type Options, type ErrorCode, type ArgoniteError,
 } from 'argonite';
-import { profiles, inspect, needsRehash, rehashReasons, rehashOptions, checkLimits, verifyWithLimits, calibrate, backend, type HashInfo } from 'argonite/tools';
+import { profiles, inspect, needsRehash, rehashReasons, rehashOptions, checkLimits, verifyWithLimits, calibrate, backend,
+  isArgoniteError, phcLimits, type HashInfo } from 'argonite/tools';
 import loadWasm, { load, workersAvailable, BufferStandIn } from 'argonite/wasm';
 
 const argon2id: 2 = Algorithm.Argon2id;
@@ -13,6 +14,7 @@ const options: Options = {
   memoryCost: 19456, timeCost: 2, parallelism: 1, outputLen: 32,
   algorithm: Algorithm.Argon2i, version: Version.V0x10,
   secret: new Uint8Array(8), salt: Buffer.alloc(16), // a Buffer is a Uint8Array
+  associatedData: new Uint8Array(4),
 };
 const none: Options = { memoryCost: undefined };
 
@@ -31,6 +33,23 @@ try {
   const code: ErrorCode = (error as ArgoniteError).code;
   if (code === 'InvalidArg' || code === 'GenericFailure' || code === 'Cancelled') console.log(code);
 }
+// Under strict a caught value is unknown; the guard narrows it.
+try {
+  hashSync('password', { timeCost: 0 });
+} catch (error) {
+  // @ts-expect-error unknown has no code
+  console.log(error.code);
+  if (isArgoniteError(error)) {
+    const code: ErrorCode = error.code;
+    console.log(code, error.message);
+  }
+}
+const longest: number = phcLimits.maxLength + phcLimits.maxSaltBytes;
+// @ts-expect-error the limits are read-only
+phcLimits.maxSaltBytes = 2048;
+const moveDown: boolean = needsRehash(phc, { memoryCost: 19456, anyDifference: true });
+const salted: Buffer | undefined = rehashOptions(phc, { saltLength: 32 }).salt;
+await calibrate({ minMemoryCost: 8, minTimeCost: 1 });
 
 const info: HashInfo = inspect(phc);
 const memory: number = info.memoryCost + info.saltLength + info.hashLength;
@@ -44,8 +63,6 @@ await hash('password', profiles.rfc9106Low);
 const lowStale: boolean = needsRehash(phc, profiles.default);
 // @ts-expect-error profiles are read-only
 profiles.rfc9106Low.memoryCost = 8;
-// @ts-expect-error a rehash never takes the stored salt
-rehashOptions(phc).salt;
 // @ts-expect-error needsRehash gives a boolean, not an object with reasons
 needsRehash(phc).reasons;
 checkLimits(phc, { maxMemoryCost: 65536 });

@@ -1,5 +1,7 @@
-// Asynchronous calls waiting for memory: the environment's queue, the door for admissions.
-#include "binding/call_queue.h"
+// Asynchronous calls: queued as work, their memory claimed on the pool thread, sent back to
+// wait for memory without holding the thread, admitted through the environment's door, and
+// released in one place.
+#include "binding/async_call.h"
 
 #include <atomic>
 #include <mutex>
@@ -84,13 +86,42 @@ void closeDoor(AdmissionDoor& door) {
 struct CallQueue {
   AdmissionDoor* door = nullptr;
   napi_threadsafe_function admitted = nullptr;
-  PendingCall* firstWaiting = nullptr;
+  AsyncCall* firstWaiting = nullptr;
   std::uint32_t waiting = 0;
   bool recheckArmed = false;
   bool ended = false;
 };
 
+Error memoryBusyError() {
+  return makeError(Status::GenericFailure, "memory is busy, try again later");
+}
+
 namespace {
+
+// ---- The one release: every call ends here, on its JavaScript thread, or without its
+// environment once that has ended (its references went with it; only native memory is left).
+
+void releaseCall(napi_env env, AsyncCall* call) {
+  untieSignal(env, call->signal);
+  call->ops->releaseInputs(env, *call);
+  if (call->work != nullptr) napi_delete_async_work(env, call->work);
+  releaseClaimBlocks(*call);
+  releaseClaimOutput(*call);
+  call->ops->destroy(call);
+  scheduleBlockAreaRelease(env);
+}
+
+void releaseCallWithoutEnv(AsyncCall* call) {
+  releaseClaimBlocks(*call);
+  releaseClaimOutput(*call);
+  call->ops->destroy(call);
+}
+
+void reject(napi_env env, AsyncCall& call, Error error) {
+  napi_reject_deferred(env, call.deferred, toJsError(env, std::move(error)));
+}
+
+// ---- The environment's queue of waiting calls.
 
 // While calls wait, the limit is read again now and then: a raised limit, or memory the
 // application gave back, admits them without a release to announce it.
@@ -113,15 +144,15 @@ napi_value onRecheck(napi_env env, napi_callback_info) {
   return nullptr;
 }
 
-void link(CallQueue& queue, PendingCall& call) {
-  call.queue = &queue;
+// A waiting call keeps the event loop alive, as queued work would.
+void link(napi_env env, CallQueue& queue, AsyncCall& call) {
   call.nextWaiting = queue.firstWaiting;
   if (queue.firstWaiting != nullptr) queue.firstWaiting->previousWaiting = &call;
   queue.firstWaiting = &call;
+  if (queue.waiting++ == 0) napi_ref_threadsafe_function(env, queue.admitted);
 }
 
-// A waiting call keeps the event loop alive, as queued work would.
-void unlink(napi_env env, CallQueue& queue, PendingCall& call) {
+void unlink(napi_env env, CallQueue& queue, AsyncCall& call) {
   if (call.previousWaiting != nullptr) {
     call.previousWaiting->nextWaiting = call.nextWaiting;
   } else {
@@ -134,66 +165,138 @@ void unlink(napi_env env, CallQueue& queue, PendingCall& call) {
   }
 }
 
-// Frees a call that never reached its complete step; its Promise is settled already, or
-// never will be (its environment ends).
-void dropCall(napi_env env, PendingCall* call) {
-  releaseClaimBlocks(*call);
-  releaseClaimOutput(*call);
-  if (env != nullptr) call->releaseTask(env, *call);
-  *call->status = TaskStatus::Completed;
-  call->destroy(call);
-}
-
-// The environment has ended: the task's references went with it, only native memory is left.
-void dropCallWithoutEnv(PendingCall* call) {
-  releaseClaimBlocks(*call);
-  releaseClaimOutput(*call);
-  call->destroy(call);
-}
-
 // A terminated worker's environment drains its in-flight work before its cleanup hooks run;
-// an admission that arrives meanwhile must not start more. Such an environment runs no more
-// JavaScript, and a property read, which might run a getter, says so.
+// what completes meanwhile must not start more. Such an environment runs no more JavaScript,
+// and a property read, which might run a getter, says so.
 bool ending(napi_env env) {
   napi_value global = nullptr, value = nullptr;
   return napi_get_global(env, &global) != napi_ok ||
          napi_get_named_property(env, global, "undefined", &value) != napi_ok;
 }
 
+// ---- The work: queued, computed on a pool thread, completed on the JavaScript thread.
+
+void execute(napi_env, void* data) {
+  auto* call = static_cast<AsyncCall*>(data);
+  // Claimed here, never while the work only waits for a thread. Memory that other calls hold
+  // sends the call back; memory that can never be had fails its computation.
+  if (!call->admitted && claimMemory(*call, false) == MemoryClaim::State::Busy) {
+    call->sentBack = true;
+    return;
+  }
+#ifdef ARGONITE_TEST_HOOKS
+  holdAdmittedCall();
+#endif
+  call->ops->compute(*call);
+}
+
+void complete(napi_env env, napi_status status, void* data);
+
+// Queues the call's work (`resource` may be null); false with the call untouched on failure.
+napi_status queueWork(napi_env env, AsyncCall& call, napi_value resource) {
+  napi_value resourceName = nullptr;
+  napi_status status = napi_get_undefined(env, &resourceName);
+  if (status == napi_ok) {
+    status = napi_create_async_work(env, resource, resourceName, execute, complete, &call,
+                                    &call.work);
+  }
+  if (status == napi_ok) status = napi_queue_async_work(env, call.work);
+  if (status != napi_ok && call.work != nullptr) {
+    napi_delete_async_work(env, call.work);
+    call.work = nullptr;
+  }
+  return status;
+}
+
+// Queued again once admitted; too late to throw, so the Promise carries a failure.
+void requeue(napi_env env, AsyncCall& call) {
+  call.stage = CallState::Queued;
+  if (const napi_status status = queueWork(env, call, nullptr); status != napi_ok) {
+    reject(env, call, napiError(status));
+    releaseCall(env, &call);
+  }
+}
+
+// Sent back by its thread: the call claims again, now able to wait.
+void waitForMemory(napi_env env, AsyncCall& call) {
+  EnvData* data = envDataOf(env);
+  auto* queue = data != nullptr ? static_cast<CallQueue*>(data->calls) : nullptr;
+  if (queue == nullptr || queue->ended) {
+    reject(env, call, memoryBusyError());
+    releaseCall(env, &call);
+    return;
+  }
+  call.queue = queue;
+  // Held before the claim: once it waits, another thread may decide it at any moment.
+  call.door = queue->door;
+  holdDoor(call.door);
+  if (claimMemory(call, true) == MemoryClaim::State::Waiting) {
+    call.stage = CallState::Waiting;
+    link(env, *queue, call);
+    armRecheck(env, *queue);
+    return;
+  }
+  letGoOfDoor(std::exchange(call.door, nullptr));
+  // Admitted, or refused for good (its computation then fails where it takes the memory).
+  call.admitted = call.state == MemoryClaim::State::Admitted;
+  requeue(env, call);
+}
+
+void complete(napi_env env, napi_status status, void* data) {
+  auto* call = static_cast<AsyncCall*>(data);
+  napi_delete_async_work(env, call->work);
+  call->work = nullptr;
+  // An aborted call was rejected by its abort handler already; work cancelled before it
+  // started never computed.
+  if (call->stage == CallState::Aborted || status == napi_cancelled) {
+    releaseCall(env, call);
+    return;
+  }
+  if (status != napi_ok) {
+    reject(env, *call, napiError(status));
+  } else if (std::exchange(call->sentBack, false)) {
+    if (!ending(env)) {
+      waitForMemory(env, *call);
+      return;
+    }
+  } else {
+    call->ops->settle(env, *call);
+  }
+  releaseCall(env, call);
+}
+
+// ---- Admissions, from whichever thread gave memory back.
+
 // JavaScript thread, once admitted or refused (a refused call computes the error it gets).
 void onAdmitted(napi_env env, napi_value, void*, void* data) {
-  auto* call = static_cast<PendingCall*>(data);
+  auto* call = static_cast<AsyncCall*>(data);
   if (env == nullptr) {
-    dropCallWithoutEnv(call);
+    releaseCallWithoutEnv(call);
     return;
   }
   unlink(env, *call->queue, *call);
-  if (*call->status == TaskStatus::Aborted || ending(env)) {
-    dropCall(env, call);
+  if (call->stage == CallState::Aborted || ending(env)) {
+    releaseCall(env, call);
     return;
   }
-  const napi_status status = call->queueWork(env, *call, nullptr);
-  if (status == napi_ok) return;
-  // Too late to throw: the Promise carries the failure.
-  *call->status = TaskStatus::Aborted;
-  napi_reject_deferred(env, call->deferred, toJsError(env, napiError(status)));
-  dropCall(env, call);
+  call->admitted = call->state == MemoryClaim::State::Admitted;
+  requeue(env, *call);
 }
 
 // Any thread: brings the admission to the call's JavaScript thread.
 void onDecided(MemoryClaim& claim) {
-  auto* call = static_cast<PendingCall*>(&claim);
+  auto* call = static_cast<AsyncCall*>(&claim);
 #ifdef ARGONITE_TEST_HOOKS
   holdHandOver();
 #endif
-  AdmissionDoor* const door = call->door;
+  AdmissionDoor* const door = std::exchange(call->door, nullptr);
   bool handed = false;
   bool closed = false;
   {
     const std::lock_guard<std::mutex> lock(door->mutex);
     closed = !door->open;
-    // Once handed over, the call is its JavaScript thread's (freed there, or as the function
-    // closes): not touched here again.
+    // Once handed over, the call is its JavaScript thread's (released there, or as the
+    // function closes): not touched here again.
     if (!closed) {
       handed = napi_call_threadsafe_function(door->admitted, call, napi_tsfn_nonblocking) ==
                napi_ok;
@@ -204,8 +307,8 @@ void onDecided(MemoryClaim& claim) {
     releaseClaimBlocks(*call);
     releaseClaimOutput(*call);
     // Its environment has ended and let go of it already (its thread runs no more): the
-    // record is freed here. Refused by an open function, it stays, known to its thread.
-    if (closed) call->destroy(call);
+    // call is freed here. Refused by an open function, it stays, known to its thread.
+    if (closed) call->ops->destroy(call);
   }
   letGoOfDoor(door);
 }
@@ -215,15 +318,15 @@ void onDecided(MemoryClaim& claim) {
 void endCalls(void* data) {
   auto* queue = static_cast<CallQueue*>(data);
   queue->ended = true;
-  while (PendingCall* call = queue->firstWaiting) {
+  while (AsyncCall* call = queue->firstWaiting) {
     const bool wasWaiting = withdrawClaim(*call);
     unlink(nullptr, *queue, *call);
     // Decided meanwhile: its admission is on its way; handed over before the door closes,
-    // it is dropped by the thread-safe function as it closes, else where it finds the door
+    // it is released by the thread-safe function as it closes, else where it finds the door
     // shut.
     if (wasWaiting) {
-      dropCallWithoutEnv(call);
-      letGoOfDoor(queue->door);
+      letGoOfDoor(std::exchange(call->door, nullptr));
+      releaseCallWithoutEnv(call);
     }
   }
   closeDoor(*queue->door);
@@ -262,55 +365,50 @@ void prepareCalls(napi_env env) {
   data->freeCalls = freeQueue;
 }
 
-Result<napi_value> startCall(napi_env env, PendingCall* call, napi_value promise) {
-  EnvData* data = envDataOf(env);
-  auto* queue = data != nullptr ? static_cast<CallQueue*>(data->calls) : nullptr;
-  const bool mayWait = queue != nullptr && !queue->ended;
+Result<napi_value> startCall(napi_env env, AsyncCall* call, napi_value promise) {
   call->decided = onDecided;
-  call->queue = queue;
-  // Held before the claim: once it waits, another thread may decide it at any moment.
-  if (mayWait) {
-    call->door = queue->door;
-    holdDoor(call->door);
-  }
-  if (claimMemory(*call, mayWait) == MemoryClaim::State::Waiting) {
-    link(*queue, *call);
-    if (queue->waiting++ == 0) napi_ref_threadsafe_function(env, queue->admitted);
-    armRecheck(env, *queue);
-    return promise;
-  }
-  if (mayWait) letGoOfDoor(std::exchange(call->door, nullptr));
-  const napi_status status = call->queueWork(env, *call, promise);
-  if (status != napi_ok) {
-    releaseClaimBlocks(*call);
-    releaseClaimOutput(*call);
-    call->releaseTask(env, *call);
-    call->destroy(call);
+  call->stage = CallState::Queued;
+  if (const napi_status status = queueWork(env, *call, promise); status != napi_ok) {
+    releaseCall(env, call);
     return napiError(status);
   }
   return promise;
 }
 
-void abortCall(napi_env env, PendingCall& call) {
-  if (withdrawClaim(call)) {
-    unlink(env, *call.queue, call);
-    letGoOfDoor(std::exchange(call.door, nullptr));
-    // Freed after the rejection, which still needs the deferred.
-    return;
+void abortCall(napi_env env, AsyncCall& call) {
+  switch (call.stage) {
+    case CallState::Aborted: return;
+    case CallState::Queued:
+      // Work already running cannot be cancelled; the complete step discards its result.
+      napi_cancel_async_work(env, call.work);
+      call.stage = CallState::Aborted;
+      reject(env, call, makeError(Status::Cancelled, "AbortError"));
+      untieSignal(env, call.signal);
+      return;
+    case CallState::Waiting:
+      call.stage = CallState::Aborted;
+      reject(env, call, makeError(Status::Cancelled, "AbortError"));
+      if (withdrawClaim(call)) {
+        unlink(env, *call.queue, call);
+        letGoOfDoor(std::exchange(call.door, nullptr));
+        releaseCall(env, &call);
+      } else {
+        // Decided meanwhile: released where its admission arrives.
+        untieSignal(env, call.signal);
+      }
+      return;
   }
-  // Work already running cannot be cancelled; the complete step discards its result.
-  if (call.work != nullptr) napi_cancel_async_work(env, call.work);
-}
-
-void finishAbortedCall(napi_env env, PendingCall& call) {
-  if (call.state == MemoryClaim::State::Withdrawn) dropCall(env, &call);
 }
 
 #ifdef ARGONITE_TEST_HOOKS
 // ARGONITE_TEST_HOLD_MS: the first admitted call waits that long before it computes.
-// ARGONITE_TEST_HOLD_UNTIL=PATH: every admitted call waits (at most 10 s) until PATH exists.
+// ARGONITE_TEST_HOLD_UNTIL=PATH: every admitted call makes PATH.held-N (N counting from 1),
+// then waits (at most 10 s) until PATH exists.
 void holdAdmittedCall() {
   if (const char* until = std::getenv("ARGONITE_TEST_HOLD_UNTIL")) {
+    static std::atomic<int> held{0};
+    const std::string mark = std::string(until) + ".held-" + std::to_string(++held);
+    if (std::FILE* file = std::fopen(mark.c_str(), "wb")) std::fclose(file);
     for (int k = 0; k < 1000 && !exists(until); ++k) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

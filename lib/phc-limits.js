@@ -1,0 +1,18 @@
+'use strict';
+// The lengths a PHC string may hold, as the native parser holds them: the numbers of
+// src/phc/limits.json and the bounds that follow from them (src/phc/phc_limits.h).
+const { maxSaltBytes, minHashBytes, maxHashBytes, maxDataBytes } = require('../src/phc/limits.json');
+
+// B64 without padding: ceil(4n / 3) characters for n bytes.
+const b64Chars = (bytes) => Math.ceil((4 * bytes) / 3);
+const maxSaltChars = b64Chars(maxSaltBytes);
+const maxValueChars = b64Chars(maxDataBytes);
+// 127 bytes of parameters plus one data pair at its longest.
+const maxParamsLength = 127 + 1 + 'data='.length + maxValueChars;
+// "$" 32 "$v=" 10 "$" parameters "$" salt "$" hash.
+const maxLength = 1 + 32 + 3 + 10 + 1 + maxParamsLength + 1 + maxSaltChars + 1 + b64Chars(maxHashBytes);
+
+module.exports = Object.freeze({
+  minSaltBytes: 8, maxSaltBytes, minHashBytes, maxHashBytes, maxDataBytes,
+  maxSaltChars, maxValueChars, maxParamsLength, maxLength,
+});
