@@ -62,7 +62,7 @@ namespace {
 constexpr std::size_t kSmallProbe = std::size_t{8} << 20;
 constexpr std::size_t kHugeChunk = std::size_t{16} << 20;
 
-void populate(unsigned char* start, std::size_t bytes) {
+void populateAll(unsigned char* start, std::size_t bytes) {
   if (populatePages(start, bytes)) return;
   auto* const touched = reinterpret_cast<volatile unsigned char*>(start);
   const std::size_t page = systemPageSize();
@@ -70,39 +70,49 @@ void populate(unsigned char* start, std::size_t bytes) {
   if (bytes > 0) touched[bytes - 1] = 0;
 }
 
+// Populates [start, start + bytes), telling `hooks` of each piece once it is in.
+void populate(const FaultInHooks& hooks, unsigned char* start, std::size_t bytes) {
+  for (std::size_t at = 0; at < bytes; at += kFaultInPiece) {
+    const std::size_t piece = std::min(kFaultInPiece, bytes - at);
+    populateAll(start + at, piece);
+    if (hooks.resident != nullptr) hooks.resident(hooks.context, piece);
+  }
+}
+
 // The CPU time, in ns, of populating [start, start + bytes).
-double timedPopulate(std::uint64_t (*clock)(), unsigned char* start, std::size_t bytes) {
-  const std::uint64_t before = clock();
-  populate(start, bytes);
-  return static_cast<double>(clock() - before);
+double timedPopulate(const FaultInHooks& hooks, unsigned char* start, std::size_t bytes) {
+  const std::uint64_t before = hooks.clock();
+  populate(hooks, start, bytes);
+  return static_cast<double>(hooks.clock() - before);
 }
 
 }  // namespace
 
-void faultInBlockArea(BlockArea& area, std::uint64_t (*clock)()) {
+void faultInBlockArea(BlockArea& area, const FaultInHooks& given) {
   auto* const start = reinterpret_cast<unsigned char*>(area.blocks);
   // Resident from here on: freeing it hands the pages back at once rather than when the
   // allocator gets round to it.
   area.written = true;
   if (area.bytes < kPageChoiceFromBytes) {
-    populate(start, area.bytes);
+    populate(given, start, area.bytes);
     return;
   }
-  if (clock == nullptr) clock = threadCpuNanoseconds;
+  FaultInHooks hooks = given;
+  if (hooks.clock == nullptr) hooks.clock = threadCpuNanoseconds;
   const std::size_t split = (area.bytes - kSmallProbe) / kHugePage * kHugePage;
   adviseSmallPages(start + split, area.bytes - split);
-  const double smallPerByte = timedPopulate(clock, start + split, area.bytes - split) /
+  const double smallPerByte = timedPopulate(hooks, start + split, area.bytes - split) /
                               static_cast<double>(area.bytes - split);
   std::size_t at = 0;
   while (at < split) {
     const std::size_t chunk = std::min(kHugeChunk, split - at);
-    const double ns = timedPopulate(clock, start + at, chunk);
+    const double ns = timedPopulate(hooks, start + at, chunk);
     at += chunk;
     if (ns > smallPerByte * static_cast<double>(chunk)) break;
   }
   if (at == split) return;
   adviseSmallPages(start + at, split - at);
-  populate(start + at, split - at);
+  populate(hooks, start + at, split - at);
 }
 
 void freeBlockArea(const BlockArea& area) {

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "blocks/area.h"
+#include "blocks/block_memory.h"
 
 namespace argonite {
 namespace {
@@ -125,8 +127,20 @@ TEST(BlockAreaFaultIn, LargeAreasTakeHugePagesOnlyWhileTheyFaultInFasterThanSmal
     clockLater = c.huge;
     clockNow = 0;
     clockCalls = 0;
-    faultInBlockArea(area, madeUpClock);
+    FaultInHooks hooks;
+    hooks.clock = madeUpClock;
+    hooks.resident = [](void* sums, std::size_t bytes) {
+      auto* const s = static_cast<std::size_t*>(sums);
+      s[0] += bytes;
+      s[1] = std::max(s[1], bytes);
+    };
+    std::size_t sums[2] = {0, 0};  // bytes told resident, the largest part
+    hooks.context = sums;
+    faultInBlockArea(area, hooks);
     EXPECT_TRUE(area.written) << c.what;
+    // Parts are told as they come in (a claim counts them touched), adding up to the area.
+    EXPECT_EQ(sums[0], area.bytes) << c.what;
+    EXPECT_LE(sums[1], kFaultInPiece) << c.what;
     const auto start = reinterpret_cast<std::uintptr_t>(area.blocks);
     const std::uintptr_t end = start + area.bytes;
     EXPECT_GE(smapsKiBOver(start, end, "Rss:") * 1024, area.bytes) << c.what;
@@ -146,6 +160,23 @@ TEST(BlockAreaFaultIn, LargeAreasTakeHugePagesOnlyWhileTheyFaultInFasterThanSmal
     freeBlockArea(area);
   }
 }
+
+// A call's own large area goes through the same choice: its end is the small-page probe, whatever
+// the host's pages then favour.
+TEST(BlockAreaFaultIn, ALargeCallsAreaEndsInTheSmallPageProbe) {
+  if (!adviceShowsInSmaps()) GTEST_SKIP() << "madvise advice does not show in smaps here";
+  {
+    BlockMemory memory;
+    ASSERT_TRUE(memory.allocate(kPageChoiceFromBytes / kBlockBytes));
+    const auto end = reinterpret_cast<std::uintptr_t>(memory.blocks()) + kPageChoiceFromBytes;
+    const std::vector<std::string> last = vmFlagsOver(end - 4096, end);
+    EXPECT_FALSE(last.empty());
+    for (const std::string& line : last) EXPECT_NE(line.find(" nh"), std::string::npos) << line;
+    memory.markWritten();
+  }
+  releaseIdleBlockAreas({});  // not kept idle for the rest of the suite
+}
+
 
 // A made-up /proc and cgroup tree in a temporary directory.
 class CgroupFiles : public ::testing::Test {
