@@ -24,10 +24,12 @@
 namespace argonite {
 namespace {
 
-// The VmFlags of every mapping of /proc/self/smaps that overlaps [start, end).
-std::vector<std::string> vmFlagsOver(std::uintptr_t start, std::uintptr_t end) {
+// The lines starting with `field` of every mapping of /proc/self/smaps that overlaps
+// [start, end).
+std::vector<std::string> smapsLinesOver(std::uintptr_t start, std::uintptr_t end,
+                                        const std::string& field) {
   std::ifstream smaps("/proc/self/smaps");
-  std::vector<std::string> flags;
+  std::vector<std::string> lines;
   std::string line;
   bool overlapping = false;
   while (std::getline(smaps, line)) {
@@ -36,11 +38,15 @@ std::vector<std::string> vmFlagsOver(std::uintptr_t start, std::uintptr_t end) {
     std::istringstream fields(line);
     if (fields >> std::hex >> from >> dash >> to && dash == '-' && line.find(':') > 8) {
       overlapping = from < end && to > start;
-    } else if (overlapping && line.rfind("VmFlags:", 0) == 0) {
-      flags.push_back(line);
+    } else if (overlapping && line.rfind(field, 0) == 0) {
+      lines.push_back(line);
     }
   }
-  return flags;
+  return lines;
+}
+
+std::vector<std::string> vmFlagsOver(std::uintptr_t start, std::uintptr_t end) {
+  return smapsLinesOver(start, end, "VmFlags:");
 }
 
 // Whether advice given here shows in smaps at all: qemu's user mode accepts madvise and
@@ -82,19 +88,9 @@ TEST(BlockAreaAdvice, AreasStayOutOfCoreDumpsAndLargeOnesAskForHugePages) {
 // The sum of one field ("Rss:", in kB) over the mappings of /proc/self/smaps that overlap
 // [start, end).
 std::uint64_t smapsKiBOver(std::uintptr_t start, std::uintptr_t end, const std::string& field) {
-  std::ifstream smaps("/proc/self/smaps");
   std::uint64_t sum = 0;
-  std::string line;
-  bool overlapping = false;
-  while (std::getline(smaps, line)) {
-    unsigned long from = 0, to = 0;
-    char dash = 0;
-    std::istringstream fields(line);
-    if (fields >> std::hex >> from >> dash >> to && dash == '-' && line.find(':') > 8) {
-      overlapping = from < end && to > start;
-    } else if (overlapping && line.rfind(field, 0) == 0) {
-      sum += std::stoull(line.substr(field.size()));
-    }
+  for (const std::string& line : smapsLinesOver(start, end, field)) {
+    sum += std::stoull(line.substr(field.size()));
   }
   return sum;
 }
