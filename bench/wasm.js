@@ -96,6 +96,8 @@ async function w1Parts(argonite, quick) {
 }
 
 async function main() {
+  const loadAverage = () => require('node:os').loadavg().map((x) => x.toFixed(2)).join(' ');
+  const loadAtStart = loadAverage();
   if (!fs.existsSync(path.join(root, 'build', 'wasm', 'argonite.wasm'))) {
     const build = require('node:child_process').spawnSync(process.execPath,
       [path.join(root, 'scripts', 'build-wasm.js')], { stdio: 'inherit' });
@@ -136,8 +138,10 @@ async function main() {
     console.log('Chromium: skipped, chromium is not installed');
   }
   fs.mkdirSync(path.join(__dirname, 'results'), { recursive: true });
+  const cpus = require('node:os').cpus().length;
   fs.writeFileSync(path.join(__dirname, 'results', 'wasm.md'),
-    `## WebAssembly build vs hash-wasm\n\n${sections.join('\n\n')}\n`);
+    `## WebAssembly build vs hash-wasm\n\n${cpus} CPUs, load average at start ${loadAtStart}, at the end ${loadAverage()}.\n\n` +
+    `${sections.join('\n\n')}\n`);
 }
 
 main().then(() => process.exit(0), (error) => {
