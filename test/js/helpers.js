@@ -129,7 +129,15 @@ const cliRaw = (password, settings) => Buffer.from(cli(password, settings, 'r'),
 const foreignEnv = Object.fromEntries(Object.entries(process.env)
   .filter(([name]) => name !== 'NODE_OPTIONS' && name !== 'LD_PRELOAD'));
 
+// argon2-cffi (Debian's python3-argon2) and PHP's password_* functions, run as programs.
+const peerRun = (command, args, options = {}) => spawnSync(command, args, { env: foreignEnv, ...options });
+const PYTHON = ['/usr/bin/python3', 'python3'].find((cmd) => peerRun(cmd, ['-c', 'import argon2']).status === 0);
+const skipWithoutCffi = !PYTHON && 'argon2-cffi is not installed (Debian: python3-argon2)';
+const skipWithoutPhp = peerRun('php', ['-r', 'exit(defined("PASSWORD_ARGON2ID") ? 0 : 1);']).status !== 0 &&
+  'PHP with Argon2 is not installed (Debian: php-cli)';
+
 module.exports = {
   argonite, FAST, SALT, b64, unb64, phcFields, throwsError,
   skipWithoutCli, cliEncoded, cliRaw, underWasm, missingBuild, loadPeer, foreignEnv,
+  peerRun, PYTHON, skipWithoutCffi, skipWithoutPhp,
 };

@@ -3,8 +3,7 @@
 // cost caps read the costs exactly as the engine does, rehash advice, calibration.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { argonite, FAST, SALT, b64, loadPeer, foreignEnv } = require('./helpers');
-const { spawnSync } = require('node:child_process');
+const { argonite, FAST, SALT, b64, loadPeer, peerRun, PYTHON, skipWithoutCffi, skipWithoutPhp } = require('./helpers');
 const { performance } = require('node:perf_hooks');
 const { Worker } = require('node:worker_threads');
 const tools = require('argonite/tools');
@@ -101,15 +100,8 @@ const PEER_FIELDS = {
   php: ['algorithm', 'memoryCost', 'timeCost', 'parallelism'],
   'npm argon2': ['version', 'memoryCost', 'timeCost', 'parallelism'],
 };
-const peerRun = (command, args, options = {}) => spawnSync(command, args, { env: foreignEnv, ...options });
-const PYTHON = ['/usr/bin/python3', 'python3'].find((cmd) => peerRun(cmd, ['-c', 'import argon2']).status === 0);
-const PHP = peerRun('php', ['-r', 'exit(defined("PASSWORD_ARGON2ID") ? 0 : 1);']).status === 0;
 const { peer: npmArgon2, skipWithoutPeer } = loadPeer();
-const PEER_SKIP = {
-  'argon2-cffi': !PYTHON && 'argon2-cffi is not installed (Debian: python3-argon2)',
-  php: !PHP && 'PHP with Argon2 is not installed (Debian: php-cli)',
-  'npm argon2': skipWithoutPeer,
-};
+const PEER_SKIP = { 'argon2-cffi': skipWithoutCffi, php: skipWithoutPhp, 'npm argon2': skipWithoutPeer };
 const CFFI = `
 import json, sys
 from argon2 import PasswordHasher, Type

@@ -3,7 +3,9 @@
 // string decides, block memory that cannot be had, strings that do not parse, the options used.
 const { describe, test } = require('node:test');
 const assert = require('node:assert/strict');
-const { argonite, FAST, SALT, throwsError, loadPeer, skipWithoutCli, cliEncoded } = require('./helpers');
+const {
+  argonite, FAST, SALT, throwsError, loadPeer, skipWithoutCli, cliEncoded, peerRun, PYTHON, skipWithoutCffi, skipWithoutPhp,
+} = require('./helpers');
 const limits = require('../../lib/phc-limits');
 
 const { hashSync, verifySync, Algorithm, Version } = argonite;
@@ -158,6 +160,58 @@ describe('salts, tags and associated data of the lengths peers write', () => {
       assert.equal(verifySync(stored, 'password'), true, name);
       assert.equal(verifySync(stored, 'Password'), false, name);
     }
+  });
+
+  // One JSON line per query, one answer per line: [phc, password] gives true, false or the error's
+  // text; [hashLength, saltLength, password] gives argon2-cffi's string for them.
+  const CFFI = `
+import json, sys
+from argon2 import PasswordHasher, exceptions
+for line in sys.stdin:
+    q = json.loads(line)
+    if len(q) == 3:
+        print(json.dumps(PasswordHasher(time_cost=1, memory_cost=8, parallelism=1, hash_len=q[0], salt_len=q[1]).hash(q[2])))
+        continue
+    try:
+        print(json.dumps(PasswordHasher().verify(q[0], q[1])))
+    except exceptions.VerifyMismatchError:
+        print(json.dumps(False))
+    except Exception as e:
+        print(json.dumps(str(e)))
+`;
+  const PHP = `
+while (($line = fgets(STDIN)) !== false) {
+  [$phc, $password] = json_decode($line, true);
+  echo json_encode(password_verify($password, $phc)), "\\n";
+}`;
+  const ask = (command, args, queries) => {
+    const run = peerRun(command, args, { input: queries.map((q) => JSON.stringify(q)).join('\n'), encoding: 'utf8' });
+    assert.equal(run.status, 0, run.stderr);
+    return run.stdout.trim().split('\n').map((line) => JSON.parse(line));
+  };
+  // Written here, each with the right and a wrong password; and one with data=, which these
+  // peers do not read.
+  const written = cases.filter(([, theirs]) => !theirs.associatedData)
+    .map(([name, , ours]) => [name, hashSync('pässwörd', { ...FAST, ...ours })]);
+  const withData = hashSync('pässwörd', { ...FAST, associatedData: bytes(8, 1) });
+  const asked = (list) => list.flatMap(([, phc]) => [[phc, 'pässwörd'], [phc, 'passwörd']]);
+  const expected = written.flatMap(() => [true, false]);
+
+  test('argon2-cffi verifies these strings, and writes strings that verify here', { skip: skipWithoutCffi }, () => {
+    assert.deepEqual(ask(PYTHON, ['-c', CFFI], asked(written)), expected, written.map(([name]) => name).join(', '));
+    const [refused] = ask(PYTHON, ['-c', CFFI], [[withData, 'pässwörd']]);
+    assert.match(refused, /Decoding failed/);
+    const lengths = [[4, 16], [9, 16], [128, 16], [limits.maxHashBytes, 16], [32, 64], [32, limits.maxSaltBytes]];
+    const theirs = ask(PYTHON, ['-c', CFFI], lengths.map(([hash, salt]) => [hash, salt, 'pässwörd']));
+    theirs.forEach((phc, i) => {
+      assert.equal(verifySync(phc, 'pässwörd'), true, `${lengths[i]}: ${phc.slice(0, 60)}`);
+      assert.equal(verifySync(phc, 'passwörd'), false, `${lengths[i]}`);
+    });
+  });
+
+  test('PHP\'s password_verify verifies these strings', { skip: skipWithoutPhp }, () => {
+    assert.deepEqual(ask('php', ['-r', PHP], asked(written)), expected, written.map(([name]) => name).join(', '));
+    assert.deepEqual(ask('php', ['-r', PHP], [[withData, 'pässwörd']]), [false]);
   });
 
   test('associated data is read from the string, the option is not used by verify', () => {
