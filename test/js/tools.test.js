@@ -577,8 +577,9 @@ test('cost caps', async (t) => {
 test('a stored string longer than any PHC string is refused by its length alone', async (t) => {
   // A string that the engine parses: identifier, version, parameter string, salt and hash at
   // their longest (an unknown identifier, so verify answers false).
-  const rest = limits.maxParamsLength - limits.maxValueChars - 5;
-  const longest = `$${'a'.repeat(32)}$v=4294967295$x=${'a'.repeat(limits.maxValueChars)},y=${'b'.repeat(rest)}` +
+  const rest = limits.maxPlainParamsLength - limits.maxPlainValueChars - 5;
+  const longest = `$${'a'.repeat(32)}$v=4294967295$x=${'a'.repeat(limits.maxPlainValueChars)},y=${'b'.repeat(rest)}` +
+    `,data=${'A'.repeat(limits.maxValueChars)}` +
     `$${'s'.repeat(limits.maxSaltChars)}$${'A'.repeat(Math.ceil((4 * limits.maxHashBytes) / 3))}`;
   assert.equal(longest.length, limits.maxLength);
   assert.equal(verifySync(longest, 'pw'), false);
@@ -851,4 +852,11 @@ test('phcLimits are the bounds the native parser holds', () => {
   assert.throws(() => hashSync('pw', { ...FAST, salt: Buffer.alloc(salt + 1) }), { code: 'InvalidArg' });
   assert.throws(() => hashSync('pw', { ...FAST, outputLen: tag + 1 }), { code: 'GenericFailure' });
   assert.throws(() => hashSync('pw', { ...FAST, associatedData: Buffer.alloc(data + 1) }), { code: 'InvalidArg' });
+  // The other pairs keep their 127 bytes beside the data pair at its longest.
+  const plain = (pairs) => at.replace('m=8,t=1,p=1,', `m=8,t=1,p=1${',m=8'.repeat(pairs)},`);
+  assert.equal(plain(29).split('$')[3].length, phcLimits.maxParamsLength);
+  assert.equal(verifySync(plain(29), 'pw'), true);
+  assert.equal(inspect(plain(29)).memoryCost, 8);
+  assert.throws(() => verifySync(plain(30), 'pw'), { code: 'InvalidArg', message: /maximum number of parameters reached/ });
+  assert.throws(() => inspect(plain(30)), { code: 'InvalidArg' });
 });

@@ -280,8 +280,6 @@ describe('what the stored string says', () => {
       ['no version nor parameters', `$argon2id$${SALT_FIELD}$${DEFAULTS_HASH_V10}`],
       ['only t given', `$argon2id$v=19$t=2$${SALT_FIELD}$${DEFAULTS_HASH}`],
       ['a parameter string of 127 bytes', withParams(`m=8,t=1,p=1${',m=8'.repeat(29)}`)],
-      ['a parameter string at the bound',
-        withParams(`m=8,t=1,p=1${',m=8'.repeat((limits.maxParamsLength - 11) / 4)}`)],
     ];
     for (const [name, stored] of cases) {
       assert.equal(verifySync(stored, 'password'), true, `${name}: ${stored}`);
@@ -351,10 +349,15 @@ describe('stored strings that do not parse', () => {
     [withParams('m=8,,t=1'), 'invalid parameter name'],
     [withParams('m=8,t,p=1'), 'invalid parameter value: value malformed'],
     [withParams('m=8=9,t=1'), 'invalid parameter value: value malformed'],
-    [withParams(`m=8,t=1,p=1${',m=8'.repeat((limits.maxParamsLength - 11) / 4)},m=08`),
-      'maximum number of parameters reached'],
+    // Only the data pair is longer than 64 characters, and outside the 127 bytes of the others.
+    [withParams(`m=8,t=1,p=1${',m=8'.repeat(29)},m=08`), 'maximum number of parameters reached'],
+    [withParams(`m=8,t=1,p=1${',m=8'.repeat(29)},m=08,data=AAAA`), 'maximum number of parameters reached'],
+    [withParams(`m=8,t=1,p=1${`,data=${'A'.repeat(limits.maxValueChars)}`.repeat(2)}`), 'maximum number of parameters reached'],
     [withParams(`m=8,t=1,p=1,data=${'A'.repeat(limits.maxValueChars + 1)}`),
       'invalid parameter value: value to long'],
+    [withParams(`m=8,t=1,p=1,keyid=${'A'.repeat(65)}`), 'invalid parameter value: value to long'],
+    [withParams(`m=8,t=1,p=1,x=${'A'.repeat(65)}`), 'invalid parameter value: value to long'],
+    [BASE.replace('v=19', `v=${'1'.repeat(65)}`), 'invalid parameter value: value to long'],
     [BASE.replace(SALT_FIELD, 'abc'), 'salt invalid: value to short'],
     [BASE.replace(SALT_FIELD, 'a'.repeat(limits.maxSaltChars + 1)), 'salt invalid: value to long'],
     [`${BASE}=`, 'invalid Base64 encoding'],
