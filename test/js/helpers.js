@@ -136,8 +136,15 @@ const skipWithoutCffi = !PYTHON && 'argon2-cffi is not installed (Debian: python
 const skipWithoutPhp = peerRun('php', ['-r', 'exit(defined("PASSWORD_ARGON2ID") ? 0 : 1);']).status !== 0 &&
   'PHP with Argon2 is not installed (Debian: php-cli)';
 
+// This package's own command line in a child process: its exit status and output as text.
+const ARGONITE_BIN = path.resolve(__dirname, '..', '..', 'bin', 'argonite.js');
+const argoniteCommand = (args, input, env) => spawnSync(process.execPath, [ARGONITE_BIN, ...args],
+  { input, encoding: 'utf8', env: env && { ...process.env, ...env } });
+const FAST_FLAGS = ['--memory-cost', '8', '--time-cost', '1'];
+const SALT_FLAGS = ['--salt', SALT.toString('base64')];
+
 module.exports = {
   argonite, FAST, SALT, b64, unb64, phcFields, throwsError,
   skipWithoutCli, cliEncoded, cliRaw, underWasm, missingBuild, loadPeer, foreignEnv,
-  peerRun, PYTHON, skipWithoutCffi, skipWithoutPhp,
+  peerRun, PYTHON, skipWithoutCffi, skipWithoutPhp, ARGONITE_BIN, argoniteCommand, FAST_FLAGS, SALT_FLAGS,
 };
