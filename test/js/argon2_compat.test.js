@@ -94,7 +94,6 @@ describe('verify', () => {
     ['a salt of 3 bytes', `$argon2id$v=19$m=8,t=1,p=1$c2Fs$${digest}`],
     ['no passes', withParams('m=8,t=0,p=1')],
     ['a hash of 2 bytes', `$argon2id$v=19$m=8,t=1,p=1$${salt}$AAA`],
-    ['memory no machine has', withParams('m=4294967295,t=1,p=1')],
     ['a salt with "="', `$argon2id$v=19$m=8,t=1,p=1$${salt}=$${digest}`],
     ['a 1024-byte hash', argonite.hashSync('pw', { ...cheap, salt: SALT, outputLen: 1024 })],
     ['associated data', argonite.hashSync('pw', { ...cheap, salt: SALT, associatedData: Buffer.from('x') })],
@@ -122,6 +121,14 @@ describe('verify', () => {
         assert.equal(await peer.verify(phc, 'pässwörd'), true, phc);
         assert.equal(await compat.verify(phc, 'passwörd'), false, phc);
       }
+    }
+  });
+
+  test('memory no machine has is an Error, as npm argon2 gives', async () => {
+    // npm argon2 rejects with an Error too ("Memory allocation error"), once malloc has refused it
+    // 4 TiB; not asked here, as a sanitizer reports that request.
+    for (const password of ['pw', 'px']) {
+      assert.deepEqual(await outcome(() => compat.verify(withParams('m=4294967295,t=1,p=1'), password)), { throws: 'Error' });
     }
   });
 

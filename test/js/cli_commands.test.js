@@ -162,18 +162,17 @@ test('calibrate proposes nothing below hash\'s default unless asked', () => {
 });
 
 test('calibrate steps back from a memory cost that is too large here, and says so', () => {
-  // The library refuses block memory above 1000 KiB, as it does above a memory limit. Hashes of
-  // that size take a few milliseconds, so memory reaches the refusal before the target time
-  // however loaded the machine is.
+  // The library refuses block memory above 2048 KiB, as it does above a memory limit. The
+  // first step (4096 KiB) is above it, however fast or busy this machine is.
   const fixture = path.join(__dirname, 'fixtures', 'refuse_memory.js');
   const run = spawnSync(process.execPath, ['-r', fixture, bin, 'calibrate', '--target-ms', '300', '--max-memory-cost', '2097152',
-    '--min-memory-cost', '64', '--samples', '1'],
-  { encoding: 'utf8', env: { ...process.env, ARGONITE_TEST_REFUSE_ABOVE: '1000' }, timeout: 60000 });
+    '--min-memory-cost', '8', '--min-time-cost', '1', '--samples', '1'],
+  { encoding: 'utf8', env: { ...process.env, ARGONITE_TEST_REFUSE_ABOVE: '2048' }, timeout: 60000 });
   assert.equal(run.status, 0, run.stderr);
   const options = JSON.parse(run.stdout);
   const [, refused, largest] = /^memory cost (\d+) is too large here \(memory cost is too large\); stepped back to (\d+), the largest that ran$/m
     .exec(run.stderr) ?? [];
-  assert.ok(Number(refused) > 1000 && Number(largest) <= 1000, run.stderr);
+  assert.ok(Number(refused) > 2048 && Number(largest) <= 2048, run.stderr);
   assert.equal(options.memoryCost, Number(largest));
   assert.ok(options.timeCost > 1, run.stdout);
 });
