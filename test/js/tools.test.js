@@ -406,7 +406,8 @@ test('inspect refuses exactly the strings verify can never accept', () => {
     bad: ['v=18', 'v=0', 'v=4294967295', 'v=', 'v=019', 'v=4294967296', 'v=1a', `v=${'1'.repeat(65)}`, 'v=16$v=16'] };
   const BAD_PAIRS = ['x=1', 'm=7', 'p=0', 't=0', 'm=08', 'm=4294967296', 'm=1a', 'm=', 'p=16777216', 'keyid=A',
     `keyid=${b64(Buffer.alloc(9))}`, `data=${b64(Buffer.alloc(limits.maxDataBytes + 1))}`, 'data=A', 'M=8', 'm=8!',
-    'm=1=2', 'm', '', `y=${'a'.repeat(65)}`, `y=${'a'.repeat(limits.maxValueChars + 1)}`];
+    'm=1=2', 'm', '', `y=${'a'.repeat(65)}`, `y=${'a'.repeat(limits.maxValueChars + 1)}`, `keyid=${'A'.repeat(65)}`,
+    `y=${'a'.repeat(64)},z=${'a'.repeat(64)}`];
   const cases = [];
   for (let i = 0; i < 1500; i++) {
     let computable = true;
