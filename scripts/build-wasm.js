@@ -4,9 +4,10 @@
 // into build/wasm: argonite.wasm (threads) and argonite-st.wasm (none), and, built without
 // SIMD128 in build/wasm-nosimd, argonite-nosimd.wasm (threads) for engines that lack it. Then
 // checks that each imports exactly what wasm/imports.txt allows, so no missing symbol becomes an
-// import, and that the SIMD-less one validates where SIMD is refused.
-// Usage: node scripts/build-wasm.js [--dev] [--tests] [--out DIR]
+// import, and that the SIMD-less one holds no SIMD instruction.
+// Usage: node scripts/build-wasm.js [--dev] [--tests] [--bench] [--out DIR]
 //   --dev: warnings are errors; --tests: also build/wasm/kernel_sweep.wasm (test/wasm);
+//   --bench: also build/wasm/kernel_bench.wasm (bench/wasm.js);
 //   --out: copy the three modules there too (prebuilds/wasm32).
 // ARGONITE_WASM_LIST_IMPORTS=1 links every undefined symbol as an import, so the check names
 // them all instead of the linker stopping at the first. Also writes lib/wasm-host.js, the
@@ -22,6 +23,7 @@ const noSimdDir = path.join(root, 'build', 'wasm-nosimd');
 const args = process.argv.slice(2);
 const dev = args.includes('--dev');
 const withTests = args.includes('--tests');
+const withBench = args.includes('--bench');
 const outIndex = args.indexOf('--out');
 const outDir = outIndex >= 0 ? path.resolve(args[outIndex + 1]) : null;
 const MODULES = ['argonite.wasm', 'argonite-st.wasm', 'argonite-nosimd.wasm'];
@@ -121,13 +123,14 @@ function main() {
     run('cmake', ['--build', dir, '--parallel', jobs, ...targets.flatMap((t) => ['--target', t])]);
   };
   build(buildDir, ['-DARGONITE_TESTS=ON'],
-    ['argonite_wasm', 'argonite_wasm_st', ...(withTests ? ['argonite_kernel_sweep'] : [])]);
+    ['argonite_wasm', 'argonite_wasm_st', ...(withTests ? ['argonite_kernel_sweep'] : []),
+      ...(withBench ? ['argonite_kernel_bench'] : [])]);
   // Beside the others, where the loader looks for it.
   build(noSimdDir, ['-DARGONITE_TESTS=OFF', '-DARGONITE_WASM_SIMD=OFF'], ['argonite_wasm']);
   fs.copyFileSync(path.join(noSimdDir, 'argonite-nosimd.wasm'), path.join(buildDir, 'argonite-nosimd.wasm'));
 
   const allowedSet = new Set(allowed);
-  const built = [...MODULES, ...(withTests ? ['kernel_sweep.wasm'] : [])];
+  const built = [...MODULES, ...(withTests ? ['kernel_sweep.wasm'] : []), ...(withBench ? ['kernel_bench.wasm'] : [])];
   for (const name of built) {
     const wasmFile = path.join(buildDir, name);
     const { unexpected, exports } = checkImports(wasmFile, allowedSet);
