@@ -94,7 +94,9 @@ describe('verify', () => {
     ['a salt of 3 bytes', `$argon2id$v=19$m=8,t=1,p=1$c2Fs$${digest}`],
     ['no passes', withParams('m=8,t=0,p=1')],
     ['a hash of 2 bytes', `$argon2id$v=19$m=8,t=1,p=1$${salt}$AAA`],
-    ['memory no machine has', withParams('m=4294967295,t=1,p=1')],
+    // The peer mallocs the 4 TiB it is asked for, which the address sanitizer reports (ours
+    // refuses it first: exhaustion.test.js).
+    ...(process.env.ARGONITE_UNDER_ASAN === '1' ? [] : [['memory no machine has', withParams('m=4294967295,t=1,p=1')]]),
     ['a salt with "="', `$argon2id$v=19$m=8,t=1,p=1$${salt}=$${digest}`],
     ['a 1024-byte hash', argonite.hashSync('pw', { ...cheap, salt: SALT, outputLen: 1024 })],
     ['associated data', argonite.hashSync('pw', { ...cheap, salt: SALT, associatedData: Buffer.from('x') })],
