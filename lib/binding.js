@@ -10,7 +10,7 @@
 // Never the working directory: that is wherever the process was started.
 const fs = require('node:fs');
 const path = require('node:path');
-const VERSION = require('./version');
+const { VERSION, refuseOtherVersion, notFoundFrom } = require('./version');
 
 const inDeno = typeof globalThis.Deno === 'object' && globalThis.Deno !== null;
 
@@ -84,14 +84,7 @@ function findRoot() {
   for (const dir of searched) {
     const root = fromPnp(dir) ?? fromNodeModules(dir);
     if (!root) continue;
-    const { version } = manifestOf(root);
-    if (version !== VERSION) {
-      const error = new Error(`argonite: this bundle was built with argonite ${VERSION}, but the ` +
-        `argonite installed at ${root} is ${version}; install argonite@${VERSION} beside the bundle, ` +
-        `or rebuild the bundle against ${version}`);
-      error.code = 'ARGONITE_VERSION_MISMATCH';
-      throw error;
-    }
+    refuseOtherVersion(root, manifestOf(root).version);
     return { root, bundled: true, searched };
   }
   return { root: null, bundled: true, searched };
@@ -153,11 +146,7 @@ function hint(tried) {
     return 'Deno denies reading the package: run with --allow-read (and --allow-ffi for the native addon)';
   }
   if (!root) {
-    const from = searched.length ? searched.join(' or ') : 'the bundle';
-    return `argonite seems to be bundled into another file, and no installed argonite is found from ${from} ` +
-      '(node_modules/argonite, or the Plug\'n\'Play map of Yarn); install argonite beside the bundle, or mark ' +
-      'it as external in the bundler (esbuild --external:argonite, webpack externals: ' +
-      '{ argonite: \'commonjs argonite\' }, rollup external: [\'argonite\'])';
+    return notFoundFrom(searched.length ? searched.join(' or ') : 'the bundle');
   }
   // Deno refuses native code without --allow-ffi: its error names the file, not the flag.
   if (inDeno && tried.some((line) => /--allow-ffi/.test(line))) {
