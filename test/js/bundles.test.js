@@ -19,7 +19,10 @@ const major = Number(process.versions.node.split('.')[0]);
 const otherRuntime = (typeof globalThis.Deno === 'object' || process.versions.bun) && 'bundlers run under Node here';
 const emulated = (process.env.ARGONITE_TEST_EMULATOR ?? '') !== '' && 'bundlers run on the host only';
 const nativeFile = path.join(root, 'build', 'Release', 'argonite.node');
+// The package carries lib/wasm-host.js, which the WebAssembly build writes; without it webpack
+// cannot resolve lib/wasm.js.
 const skip = otherRuntime || emulated || (!fs.existsSync(nativeFile) && 'no native build: npm run build:addon') ||
+  (!fs.existsSync(path.join(root, 'lib', 'wasm-host.js')) && 'no lib/wasm-host.js: run node scripts/build-wasm.js') ||
   (!fs.existsSync(path.join(root, 'node_modules', 'esbuild')) && 'esbuild is not installed (npm install)');
 const noWebpack = major < 20 ? 'webpack-cli needs Node 20 or later' : false;
 
