@@ -140,6 +140,12 @@ const wasmFiles = wasmCandidates(found.root);
 
 const BUILD_COMMAND = 'npx argonite build-native';
 
+// Yarn Plug'n'Play keeps a package in a zip archive unless it is unplugged (this one asks to be,
+// by preferUnplugged, which dependenciesMeta can override): no native code opens or builds there.
+const inZipArchive = (dir) => /\.zip[\\/]/.test(dir);
+const UNPLUG = 'the package is inside a zip archive of Yarn Plug\'n\'Play, where native code cannot be ' +
+  'opened or built: run `yarn unplug argonite`';
+
 function hint(tried) {
   const { root, searched } = where();
   if (readDenied) {
@@ -152,6 +158,7 @@ function hint(tried) {
   if (inDeno && tried.some((line) => /--allow-ffi/.test(line))) {
     return 'Deno loads native addons only with --allow-ffi (run with --allow-read --allow-ffi)';
   }
+  if (inZipArchive(root)) return UNPLUG;
   const targets = targetsIn(root);
   const which = !targets.includes(target) ? `no prebuilt binary for ${target} (there are: ${targets.join(', ') || 'none'})`
     : !fs.existsSync(path.join(root, 'prebuilds', target, 'argonite.node')) ? `no prebuilt binary for ${target} in this copy of the package`
@@ -260,4 +267,4 @@ function load({ native = false } = {}) {
 const packageRoot = () => where().root;
 
 module.exports = { load, loadWasm, candidates, wasmFiles, target, targetsIn, state, WARNING, VERSION,
-  packageRoot, userBuildDir, BUILD_COMMAND };
+  packageRoot, userBuildDir, BUILD_COMMAND, inZipArchive, UNPLUG };

@@ -106,4 +106,31 @@ test('package managers and their layouts', { skip, timeout: 60 * MINUTE }, async
       }
     });
   }
+
+  // Kept in Yarn's zip archive against the package's preferUnplugged, the binary cannot open: the
+  // error, and build-native, name the command that unplugs it, after which the binary loads.
+  await t.test('Yarn 4, Plug\'n\'Play, the package kept zipped', () => {
+    const app = path.join(work, 'yarn-zipped');
+    fs.mkdirSync(app);
+    fs.writeFileSync(path.join(app, 'package.json'), JSON.stringify({ name: 'app', private: true,
+      dependenciesMeta: { argonite: { unplugged: false } } }));
+    fs.writeFileSync(path.join(app, '.yarnrc.yml'), `nodeLinker: pnp\nnpmRegistryServer: "${registry.replace(/\/$/, '')}"\n` +
+      'enableGlobalCache: false\nenableTelemetry: false\n');
+    fs.writeFileSync(path.join(app, 'yarn.lock'), '');
+    const env = { ...process.env, NODE_OPTIONS: '', ARGONITE_WASM: '', CI: '1' };
+    const yarn = (...args) => run(node, [pm('yarn4'), ...args], { cwd: app, env });
+    assert.equal(yarn('add', `argonite@file:${tarball}`).status, 0);
+    assert.equal(fs.existsSync(path.join(app, '.yarn', 'unplugged')) &&
+      fs.readdirSync(path.join(app, '.yarn', 'unplugged')).some((name) => name.startsWith('argonite-')), false);
+    const zipped = yarn('node', '-e', PROBE);
+    assert.equal(zipped.status, 1, zipped.output);
+    assert.match(zipped.output, /inside a zip archive of Yarn Plug'n'Play, .*run `yarn unplug argonite`/);
+    const build = yarn('argonite', 'build-native');
+    assert.equal(build.status, 1, build.output);
+    assert.match(build.output, /run `yarn unplug argonite`, then, where no prebuilt binary fits, this command again/);
+    assert.equal(yarn('unplug', 'argonite').status, 0);
+    const probe = yarn('node', '-e', PROBE);
+    assert.equal(probe.status, 0, probe.output);
+    assert.deepEqual(JSON.parse(probe.stdout.trim().split('\n').pop()), { backend: 'native', same: true, raw: expected });
+  });
 });
