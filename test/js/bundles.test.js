@@ -88,7 +88,7 @@ test('server bundles find the installed package', { skip, timeout: 600000 }, asy
         for (const [where, cwd] of [[file, app], [copy, root]]) {
           const child = runBundle(where, cwd);
           assert.equal(child.status, 0, child.stderr);
-          assert.deepEqual(JSON.parse(child.stdout), { backend: 'native', raw: expected });
+          assert.deepEqual(JSON.parse(child.stdout), { backend: 'native', raw: expected, needsRehash: false });
           assert.equal(child.stderr, '');
         }
       });
@@ -99,7 +99,7 @@ test('server bundles find the installed package', { skip, timeout: 600000 }, asy
         try {
           const child = runBundle(file);
           assert.equal(child.status, 0, child.stderr);
-          assert.deepEqual(JSON.parse(child.stdout), { backend: 'wasm', raw: expected });
+          assert.deepEqual(JSON.parse(child.stdout), { backend: 'wasm', raw: expected, needsRehash: false });
           assert.equal(child.stderr.match(/\[ARGONITE_WASM_FALLBACK\] ArgoniteWarning/g)?.length, 1, child.stderr);
           assert.match(child.stderr, new RegExp(`${escape(installed)}/prebuilds/${target}/argonite\\.node: not found`));
           assert.match(child.stderr, /npx argonite build-native/);

@@ -100,7 +100,7 @@ test('package managers and their layouts', { skip, timeout: 60 * MINUTE }, async
           for (const cwd of [app, os.tmpdir()]) {
             const child = run(node, [path.join(app, 'dist', bundle.file)], { cwd, env: runEnv });
             assert.equal(child.status, 0, child.output);
-            assert.deepEqual(JSON.parse(child.stdout.trim().split('\n').pop()), { backend: 'native', raw: expected });
+            assert.deepEqual(JSON.parse(child.stdout.trim().split('\n').pop()), { backend: 'native', raw: expected, needsRehash: false });
           }
         });
       }
