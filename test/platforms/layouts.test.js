@@ -115,7 +115,7 @@ test('package managers and their layouts', { skip, timeout: 60 * MINUTE }, async
     fs.writeFileSync(path.join(app, 'package.json'), JSON.stringify({ name: 'app', private: true,
       dependenciesMeta: { argonite: { unplugged: false } } }));
     fs.writeFileSync(path.join(app, '.yarnrc.yml'), `nodeLinker: pnp\nnpmRegistryServer: "${registry.replace(/\/$/, '')}"\n` +
-      'enableGlobalCache: false\nenableTelemetry: false\n');
+      'enableGlobalCache: false\nenableTelemetry: false\npnpEnableEsmLoader: true\n');
     fs.writeFileSync(path.join(app, 'yarn.lock'), '');
     const env = { ...process.env, NODE_OPTIONS: '', ARGONITE_WASM: '', CI: '1' };
     const yarn = (...args) => run(node, [pm('yarn4'), ...args], { cwd: app, env });
@@ -126,7 +126,7 @@ test('package managers and their layouts', { skip, timeout: 60 * MINUTE }, async
     assert.equal(zipped.status, 1, zipped.output);
     assert.match(zipped.output, /inside a zip archive of Yarn Plug'n'Play, .*run `yarn unplug argonite`/);
     const build = yarn('argonite', 'build-native');
-    assert.equal(build.status, 1, build.output);
+    assert.equal(build.status, 2, build.output); // the command line's exit status for an error
     assert.match(build.output, /run `yarn unplug argonite`, then, where no prebuilt binary fits, this command again/);
     assert.equal(yarn('unplug', 'argonite').status, 0);
     const probe = yarn('node', '-e', PROBE);
