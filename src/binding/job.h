@@ -50,12 +50,13 @@ Result<ReadJob<Op>> readJob(napi_env env, napi_callback_info info) {
   return job;
 }
 
-// The computation under an admitted (or refused) claim: its blocks come back as it ends, and
-// its output counts as touched.
+// The computation on its lease (admitted, or not: then it fails where it takes the memory):
+// the blocks come back as it ends, and its output counts as touched.
 template <class Op>
-Result<typename Op::Value> computeUnder(MemoryClaim& claim, const typename Op::Inputs& inputs) {
-  const ComputeUnderClaim claimed(claim);
-  return Op::compute(inputs);
+Result<typename Op::Value> computeOn(MemoryLease& lease, const typename Op::Inputs& inputs) {
+  Result<typename Op::Value> computed = Op::compute(inputs, lease);
+  lease.endComputation();
+  return computed;
 }
 
 // A synchronous call cannot be let go while it waits, and its thread may be the one that
@@ -75,13 +76,11 @@ Result<napi_value> runSyncJob(napi_env env, napi_callback_info info) {
     Op::release(env, inputs);
     return memoryBusyError();
   }
-  Result<typename Op::Value> computed = computeUnder<Op>(claim, inputs);
+  // Its output is held until the lease goes: handed to JavaScript by then, or freed.
+  MemoryLease lease = MemoryLease::over(claim);
+  Result<typename Op::Value> computed = computeOn<Op>(lease, inputs);
   Op::release(env, inputs);
-  Result<napi_value> converted =
-      computed ? Op::convert(env, std::move(computed).value()) : std::move(computed).error();
-  // Handed to JavaScript, or freed.
-  releaseClaimOutput(claim);
-  return converted;
+  return computed ? Op::convert(env, std::move(computed).value()) : std::move(computed).error();
 }
 
 // One asynchronous call of `Op`: its inputs and its result beside the call's state.
@@ -93,7 +92,7 @@ struct AsyncJob : AsyncCall {
   static AsyncJob& of(AsyncCall& call) { return static_cast<AsyncJob&>(call); }
   static void compute(AsyncCall& call) {
     AsyncJob& job = of(call);
-    job.result = computeUnder<Op>(job, job.inputs);
+    job.result = computeOn<Op>(job.lease, job.inputs);
   }
   static void settle(napi_env env, AsyncCall& call) {
     AsyncJob& job = of(call);

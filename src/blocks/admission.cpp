@@ -9,6 +9,7 @@
 #include <new>
 #include <utility>
 
+#include "base/memory.h"
 #include "blocks/idle_pool.h"
 
 namespace argonite {
@@ -52,8 +53,6 @@ Budget& budget() {
   static Budget* const instance = new (storage) Budget;
   return *instance;
 }
-
-thread_local MemoryClaim* currentClaim = nullptr;
 
 std::uint64_t totalOf(const MemoryClaim& claim) {
   return addCapped(claim.blockBytes, claim.outputBytes);
@@ -305,35 +304,26 @@ void releaseClaimOutput(MemoryClaim& claim) {
   decideIfWaiting();
 }
 
-bool reserveBlockMemory(MemoryClaim& claim, std::uint64_t bytes) {
-  claim.blockBytes = bytes;
-  claim.outputBytes = 0;
-  claim.decided = nullptr;
-  if (claimMemory(claim, true) == State::Waiting) {
+MemoryLease MemoryLease::wait(std::uint64_t blockBytes, std::uint64_t outputBytes) {
+  auto* claim = miNew<MemoryClaim>();
+  claim->blockBytes = blockBytes;
+  claim->outputBytes = outputBytes;
+  if (claimMemory(*claim, true) == State::Waiting) {
     Budget& b = budget();
     std::unique_lock<std::mutex> lock(b.mutex);
-    b.changed.wait(lock, [&] { return claim.state != State::Waiting; });
+    b.changed.wait(lock, [&] { return claim->state != State::Waiting; });
   }
-  return claim.state == State::Admitted;
+  return MemoryLease(claim, true);
 }
 
-ComputeUnderClaim::ComputeUnderClaim(MemoryClaim& claim) {
-  currentClaim = &claim;
-}
-
-ComputeUnderClaim::~ComputeUnderClaim() {
-  MemoryClaim* const claim = std::exchange(currentClaim, nullptr);
+void endClaimComputation(MemoryClaim& claim) {
   Budget& b = budget();
   {
     const std::lock_guard<std::mutex> lock(b.mutex);
-    if (claim->state != State::Admitted) return;
-    releaseLocked(b, *claim, true, true);
+    if (claim.state != State::Admitted) return;
+    releaseLocked(b, claim, true, true);
   }
   decideIfWaiting();
-}
-
-MemoryClaim* claimOfThisThread() {
-  return currentClaim;
 }
 
 void recheckWaitingClaims() {
