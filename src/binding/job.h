@@ -23,6 +23,13 @@ template <class Op>
 struct ReadJob {
   typename Op::Inputs inputs;
   SignalArgument signal;
+
+  // Lets go of what it holds of JavaScript's, where the call ends before it becomes a call
+  // object (which then owns all of it: async_call.h).
+  void drop(napi_env env) {
+    Op::release(env, inputs);
+    if (signal.tie) untieSignal(env, *signal.tie);
+  }
 };
 
 template <class Op, JobMode Mode>
@@ -37,14 +44,13 @@ Result<ReadJob<Op>> readJob(napi_env env, napi_callback_info info) {
   if constexpr (Mode == JobMode::Async) {
     Result<SignalArgument> signal = readSignal(env, args[Op::kArguments]);
     if (!signal) {
-      Op::release(env, job.inputs);
+      job.drop(env);
       return std::move(signal).error();
     }
     job.signal = std::move(signal).value();
   }
   if (Outcome prepared = Op::prepare(job.inputs); !prepared) {
-    Op::release(env, job.inputs);
-    if (job.signal.tie) untieSignal(env, *job.signal.tie);
+    job.drop(env);
     return std::move(prepared).error();
   }
   return job;
@@ -66,20 +72,20 @@ Result<typename Op::Value> computeOn(MemoryLease& lease, const typename Op::Inpu
 // converts.
 template <class Op>
 Result<napi_value> runSyncJob(napi_env env, napi_callback_info info) {
-  Result<ReadJob<Op>> job = readJob<Op, JobMode::Sync>(env, info);
-  if (!job) return std::move(job).error();
-  typename Op::Inputs& inputs = job.value().inputs;
+  Result<ReadJob<Op>> read = readJob<Op, JobMode::Sync>(env, info);
+  if (!read) return std::move(read).error();
+  ReadJob<Op>& job = read.value();
   MemoryClaim claim;
-  claim.blockBytes = Op::blockBytes(inputs);
-  claim.outputBytes = Op::outputBytes(inputs);
+  claim.blockBytes = Op::blockBytes(job.inputs);
+  claim.outputBytes = Op::outputBytes(job.inputs);
   if (claimMemory(claim, false) == MemoryClaim::State::Busy) {
-    Op::release(env, inputs);
+    job.drop(env);
     return memoryBusyError();
   }
   // Its output is held until the lease goes: handed to JavaScript by then, or freed.
   MemoryLease lease = MemoryLease::over(claim);
-  Result<typename Op::Value> computed = computeOn<Op>(lease, inputs);
-  Op::release(env, inputs);
+  Result<typename Op::Value> computed = computeOn<Op>(lease, job.inputs);
+  job.drop(env);
   return computed ? Op::convert(env, std::move(computed).value()) : std::move(computed).error();
 }
 
@@ -118,14 +124,13 @@ Result<napi_value> runAsyncJob(napi_env env, napi_callback_info info) {
   if (!read) return std::move(read).error();
   ReadJob<Op>& job = read.value();
   if (job.signal.aborted) {
-    Op::release(env, job.inputs);
+    job.drop(env);
     return rejectAsAborted(env);
   }
   napi_value promise = nullptr;
   napi_deferred deferred = nullptr;
   if (napi_status status = napi_create_promise(env, &deferred, &promise); status != napi_ok) {
-    Op::release(env, job.inputs);
-    if (job.signal.tie) untieSignal(env, *job.signal.tie);
+    job.drop(env);
     return napiError(status);
   }
   auto* call = miNew<AsyncJob<Op>>();
