@@ -1,10 +1,13 @@
 // ES module entry: the same native exports object as require('argonite'), as named exports.
 import { createRequire } from 'node:module';
-import { fromInstalled, inPackage } from './lib/entry.mjs';
+import { bundleUrl, fromInstalled, inPackage } from './lib/entry.mjs';
 
-const require = createRequire(import.meta.url);
-const argonite = inPackage(import.meta.url, '.') ? require('./index.js')
-  : fromInstalled(import.meta.url, 'argonite', () => require('argonite'));
+// Bundled into CommonJS, import.meta is empty: the bundle's own file stands in.
+const url = import.meta.url || bundleUrl(__filename);
+const require = createRequire(import.meta.url || url);
+const argonite = inPackage(url, '.') ? require('./index.js')
+  : fromInstalled(url, () => require('argonite'),
+    () => require.resolve('argonite/package.json'));
 
 export const {
   Algorithm, Version, hash, hashSync, hashRaw, hashRawSync, verify, verifySync,

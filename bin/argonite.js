@@ -21,6 +21,8 @@ Commands:
   needs-rehash  whether a PHC string is weaker than a policy (exit 0: yes, 1: no, 2: error)
   calibrate     find options that hash in about a target time on this machine
   bench         run the benchmark against other Argon2 packages (source checkout)
+  build-native  build the native addon from this installed package (needs cmake and a
+                C++20 compiler), where no prebuilt binary fits
 
   --version     print the version of argonite
   --help        this help
@@ -46,6 +48,16 @@ Prints the PHC string of the password.
       --secret-file <path>    the secret (pepper) from this file, one trailing newline dropped
       --secret-env <name>     the secret from the environment variable of this name
   -h, --help                  this help
+`,
+  'build-native': `Usage: argonite build-native
+
+Builds the native addon from the sources this installed package carries, with CMake and the
+C++20 compiler on PATH, and prints where it went: the package's build/Release/ when the
+package's folder can be written, else $XDG_CACHE_HOME/argonite/<version>/<target>/
+(~/.cache/... by default). The loader takes that build before the prebuilt binary from then
+on. Needed only where no prebuilt binary fits (see docs/deploying.md).
+
+  -h, --help   this help
 `,
   verify: `Usage: argonite verify <phc> [options]
 
@@ -456,7 +468,44 @@ function benchCommand(args) {
   return run.status ?? EXIT_ERROR;
 }
 
-const COMMANDS = { hash: hashCommand, verify: verifyCommand, inspect: inspectCommand, 'needs-rehash': needsRehashCommand,
+// The build goes where the resolver looks (lib/binding.js): the package's build/Release when its
+// folder can be written, else the user's cache folder for this version and target.
+function buildNativeCommand(args) {
+  const { values } = parseArgs({ args, options: { help: { type: 'boolean', short: 'h' } }, strict: true });
+  if (values.help) {
+    process.stdout.write(HELP['build-native']);
+    return 0;
+  }
+  const resolver = require('../lib/binding');
+  const packageDir = resolver.packageRoot();
+  let out = path.join(packageDir, 'build', 'Release');
+  let buildDir = path.join(packageDir, 'build', 'cmake');
+  try {
+    fs.mkdirSync(out, { recursive: true });
+    fs.accessSync(out, fs.constants.W_OK);
+  } catch {
+    const user = resolver.userBuildDir();
+    if (!user) throw new Error(`${packageDir} cannot be written, and there is no cache folder to build into (HOME or XDG_CACHE_HOME)`);
+    out = user;
+    buildDir = path.join(user, 'cmake');
+  }
+  process.stderr.write(`argonite: building the native addon of ${packageDir} into ${out}\n`);
+  const build = spawnSync(process.execPath, [path.join(packageDir, 'scripts', 'build.js'), '--no-tests',
+    '--out', out, '--build-dir', buildDir], { stdio: 'inherit' });
+  if (build.error) throw build.error;
+  if (build.status !== 0) return build.status ?? EXIT_ERROR;
+  const file = path.join(out, 'argonite.node');
+  // Loaded in a fresh process, as the next require('argonite') will.
+  const check = spawnSync(process.execPath, ['-e', 'const r = require(process.argv[1]); r.load({ native: true }); console.log(r.state.file)',
+    path.join(packageDir, 'lib', 'binding.js')], { encoding: 'utf8', env: { ...process.env, ARGONITE_WASM: '' } });
+  if (check.status !== 0 || check.stdout.trim() !== file) {
+    throw new Error(`built ${file}, but the loader takes ${check.stdout.trim() || 'nothing'}: ${check.stderr.trim()}`);
+  }
+  process.stdout.write(`argonite: built ${file}; require('argonite') loads it from now on\n`);
+  return 0;
+}
+
+const COMMANDS = { 'build-native': buildNativeCommand, hash: hashCommand, verify: verifyCommand, inspect: inspectCommand, 'needs-rehash': needsRehashCommand,
   calibrate: calibrateCommand, bench: benchCommand };
 
 async function main(argv) {

@@ -1,74 +1,174 @@
 'use strict';
-// Finds the native addon of this package: a build from source when there is one (it exists only
-// when someone asked for it or no prebuilt binary loaded at install time), else the prebuilt
-// binary for this platform and architecture.
+// The one resolver of this package: where argonite is installed, which build serves (a build
+// from source, the prebuilt binary of this platform, or the WebAssembly build) and, once one
+// has loaded, which. Every entry (index.js, index.mjs, tools, argonite/wasm in Node, the
+// command line) goes through it.
+//
+// Where the package is: this file's own package; or, when a bundler has copied this file out of
+// it, the argonite installed where the bundle's own folder or the main script's folder finds it
+// (node_modules upwards, or Yarn Plug'n'Play's map), of the version the bundle was built with.
+// Never the working directory: that is wherever the process was started.
 const fs = require('node:fs');
 const path = require('node:path');
+const VERSION = require('./version');
 
-// Linux has a binary for each C library (lib/libc.js says which this process runs on).
-const target = `${process.platform}-${process.arch}` +
-  (process.platform === 'linux' && require('./libc').libcOf() === 'musl' ? '-musl' : '');
+const inDeno = typeof globalThis.Deno === 'object' && globalThis.Deno !== null;
 
-function packageRoot(dir) {
+// Deno refuses reads without --allow-read: the package is there, only unreadable.
+function denied(error) {
+  return inDeno && (error?.name === 'NotCapable' || error?.name === 'PermissionDenied');
+}
+let readDenied = false;
+
+function manifestOf(dir) {
   try {
-    return JSON.parse(fs.readFileSync(path.join(dir, 'package.json'), 'utf8')).name === 'argonite';
-  } catch {
-    return false;
+    const manifest = JSON.parse(fs.readFileSync(path.join(dir, 'package.json'), 'utf8'));
+    return manifest.name === 'argonite' ? manifest : null;
+  } catch (error) {
+    if (denied(error)) readDenied = true;
+    return null;
   }
 }
 
-// A bundler may have copied this file out of the package: the binaries are then only where npm
-// installed argonite, found as Node would from the bundle (its node_modules folders upwards).
-// No require.resolve: webpack replaces it with a module id.
-function installedFrom(dir) {
+// The target names of the prebuilt binaries: <process.platform>-<process.arch>, with -musl for
+// Linux on musl (lib/libc.js says which C library this process runs on). scripts/targets.json
+// lists them; the build reads the same table.
+const target = `${process.platform}-${process.arch}` +
+  (process.platform === 'linux' && require('./libc').libcOf() === 'musl' ? '-musl' : '');
+
+function targetsIn(root) {
+  try {
+    return JSON.parse(fs.readFileSync(path.join(root, 'scripts', 'targets.json'), 'utf8'));
+  } catch {
+    return [];
+  }
+}
+
+// Node's own search from a folder: node_modules/argonite there or in a parent.
+function fromNodeModules(dir) {
   for (let at = dir; ; at = path.dirname(at)) {
     const candidate = path.join(at, 'node_modules', 'argonite');
-    if (packageRoot(candidate)) return fs.realpathSync(candidate);
+    if (manifestOf(candidate)) return fs.realpathSync(candidate);
     if (path.dirname(at) === at) return null;
   }
 }
 
-function findRoot() {
-  const own = path.join(__dirname, '..');
-  if (packageRoot(own)) return { root: own, bundled: false };
-  const starts = [__dirname, process.argv[1] && path.dirname(path.resolve(process.argv[1])), process.cwd()];
-  for (const start of starts.filter(Boolean)) {
-    const root = installedFrom(start);
-    if (root) return { root, bundled: true };
+// Yarn Plug'n'Play keeps no node_modules: its map says where argonite is for the package that
+// owns `dir` (the module API it installs; absent elsewhere).
+function fromPnp(dir) {
+  const { findPnpApi } = require('node:module');
+  if (typeof findPnpApi !== 'function') return null;
+  try {
+    const api = findPnpApi(dir);
+    const found = api && api.resolveToUnqualified('argonite', `${dir}${path.sep}`);
+    return found && manifestOf(found) ? found : null;
+  } catch {
+    return null;
   }
-  return { root: null, bundled: true };
 }
 
-function candidatesIn(root) {
+// The folders a bundle holding this file may find the package from: its own, and the main
+// script's (absolute paths only: a relative one would be read against the working directory).
+function bundleFolders() {
+  const folders = [];
+  if (typeof __dirname === 'string' && path.isAbsolute(__dirname)) folders.push(__dirname);
+  const main = process.argv[1];
+  if (main && path.isAbsolute(main)) folders.push(path.dirname(main));
+  return [...new Set(folders)];
+}
+
+function findRoot() {
+  const own = typeof __dirname === 'string' ? path.join(__dirname, '..') : null;
+  if (own && manifestOf(own)) return { root: own, bundled: false, searched: [] };
+  const searched = bundleFolders();
+  for (const dir of searched) {
+    const root = fromPnp(dir) ?? fromNodeModules(dir);
+    if (!root) continue;
+    const { version } = manifestOf(root);
+    if (version !== VERSION) {
+      const error = new Error(`argonite: this bundle was built with argonite ${VERSION}, but the ` +
+        `argonite installed at ${root} is ${version}; install argonite@${VERSION} beside the bundle, ` +
+        `or rebuild the bundle against ${version}`);
+      error.code = 'ARGONITE_VERSION_MISMATCH';
+      throw error;
+    }
+    return { root, bundled: true, searched };
+  }
+  return { root: null, bundled: true, searched };
+}
+
+// Found once, when this file loads; a version mismatch is thrown by load().
+let found;
+let foundError = null;
+try {
+  found = findRoot();
+} catch (error) {
+  foundError = error;
+  found = { root: null, bundled: true, searched: [] };
+}
+const where = () => found;
+
+// Where `argonite build-native` puts its build: the package's own build/Release when the
+// package's folder can be written, else a folder of the user's cache named by version and
+// target (a Plug'n'Play zip, a read-only image, Deno's cache).
+function userBuildDir() {
+  try {
+    const os = require('node:os');
+    const base = process.env.XDG_CACHE_HOME ||
+      (process.platform === 'win32' ? process.env.LOCALAPPDATA : null) ||
+      path.join(os.homedir(), process.platform === 'darwin' ? 'Library/Caches' : '.cache');
+    return path.isAbsolute(base) ? path.join(base, 'argonite', VERSION, target) : null;
+  } catch {
+    return null; // Deno without --allow-env or --allow-sys
+  }
+}
+
+function nativeCandidates(root) {
+  if (!root) return [];
+  const user = userBuildDir();
   return [
     path.join(root, 'build', 'Release', 'argonite.node'),
+    ...(user ? [path.join(user, 'argonite.node')] : []),
     path.join(root, 'prebuilds', target, 'argonite.node'),
   ];
 }
 
-const { root, bundled } = findRoot();
-const candidates = root ? candidatesIn(root) : [];
+function wasmCandidates(root) {
+  if (!root) return [];
+  return [
+    path.join(root, 'build', 'wasm', 'argonite.wasm'),
+    path.join(root, 'prebuilds', 'wasm32', 'argonite.wasm'),
+  ];
+}
 
-const inDeno = typeof globalThis.Deno === 'object' && globalThis.Deno !== null;
+// The files tried, in order; tests replace their entries.
+const candidates = nativeCandidates(found.root);
+const wasmFiles = wasmCandidates(found.root);
+
+const BUILD_COMMAND = 'npx argonite build-native';
 
 function hint(tried) {
+  const { root, searched } = where();
+  if (readDenied) {
+    return 'Deno denies reading the package: run with --allow-read (and --allow-ffi for the native addon)';
+  }
   if (!root) {
-    return 'argonite seems to be bundled into another file, and no node_modules/argonite is found ' +
-      'from it; install argonite beside the bundle, or mark it as external in the bundler ' +
-      '(esbuild --external:argonite, webpack externals: { argonite: \'commonjs argonite\' })';
+    const from = searched.length ? searched.join(' or ') : 'the bundle';
+    return `argonite seems to be bundled into another file, and no installed argonite is found from ${from} ` +
+      '(node_modules/argonite, or the Plug\'n\'Play map of Yarn); install argonite beside the bundle, or mark ' +
+      'it as external in the bundler (esbuild --external:argonite, webpack externals: ' +
+      '{ argonite: \'commonjs argonite\' }, rollup external: [\'argonite\'])';
   }
   // Deno refuses native code without --allow-ffi: its error names the file, not the flag.
   if (inDeno && tried.some((line) => /--allow-ffi/.test(line))) {
     return 'Deno loads native addons only with --allow-ffi (run with --allow-read --allow-ffi)';
   }
-  let prebuilt = [];
-  try {
-    prebuilt = fs.readdirSync(path.join(root, 'prebuilds')).filter((name) => name !== 'wasm32');
-  } catch {}
-  const which = prebuilt.includes(target) ? `the prebuilt binary for ${target} did not load`
-    : `no prebuilt binary for ${target} (there are: ${prebuilt.join(', ') || 'none'})`;
-  return `${which}; reinstall with \`npm install argonite --build-from-source\` ` +
-    '(needs cmake, a C++20 compiler and mimalloc)';
+  const targets = targetsIn(root);
+  const which = !targets.includes(target) ? `no prebuilt binary for ${target} (there are: ${targets.join(', ') || 'none'})`
+    : !fs.existsSync(path.join(root, 'prebuilds', target, 'argonite.node')) ? `no prebuilt binary for ${target} in this copy of the package`
+    : `the prebuilt binary for ${target} did not load`;
+  return `${which}; build the native addon with \`${BUILD_COMMAND}\` ` +
+    '(needs cmake and a C++20 compiler; see docs/deploying.md)';
 }
 
 // Deno without --allow-env throws on reading the environment: the variable is then unset.
@@ -83,37 +183,56 @@ function wasmAsked() {
 // As require() loads an addon, cache entry included (a later require of the file gives the
 // same exports), but without a require of a computed path, which bundlers try to resolve.
 function openAddon(file) {
-  const cache = require.cache;
-  if (cache[file]) return cache[file].exports;
   const { Module } = require('node:module');
-  const addon = new Module(file, module);
+  // Bundled into an ES module by rollup, this file has no require.cache.
+  let cache = Module._cache;
+  try {
+    cache = require.cache ?? cache;
+  } catch {}
+  if (cache && cache[file]) return cache[file].exports;
+  const addon = new Module(file, typeof module === 'object' ? module : undefined);
   addon.filename = file;
   process.dlopen(addon, path.toNamespacedPath(file));
   addon.loaded = true;
-  cache[file] = addon;
+  if (cache) cache[file] = addon;
   return addon.exports;
 }
 
-// The WebAssembly build of this package or, bundled, of the installed one, run from there with
-// Node's own require (bundlers break emnapi's worker set-up); tools.backend() reads the state
-// of the copy this file sees.
+// The WebAssembly build, run by the installed package's own lib/wasm.js with Node's require
+// (bundlers break emnapi's worker set-up). Leaves `state` alone: argonite/wasm loads it beside
+// the native addon.
 function loadWasm() {
-  const here = require('./wasm');
-  if (!bundled || !root) return here.load();
-  const { createRequire } = require('node:module');
-  const loaded = createRequire(path.join(root, 'package.json'))('./lib/wasm.js').load();
-  here.state.file = loaded.file;
-  return loaded;
+  if (foundError) throw foundError;
+  const file = wasmFiles.find((candidate) => fs.existsSync(candidate));
+  if (!file) {
+    const error = new Error(`argonite: no WebAssembly build found; tried ${wasmFiles.join(', ') || 'nothing'}`);
+    error.code = 'MODULE_NOT_FOUND';
+    throw error;
+  }
+  const { root, bundled } = where();
+  const wasm = bundled ? require('node:module').createRequire(path.join(root, 'package.json'))('./lib/wasm.js')
+    : require('./wasm');
+  return wasm.load(file);
 }
 
 const WARNING = { type: 'ArgoniteWarning', code: 'ARGONITE_WASM_FALLBACK' };
 let warned = false;
 
-// The WebAssembly build (lib/wasm.js) is the last resort, or the only choice with
-// ARGONITE_WASM=1; `native: true` (the install step) asks for the addon alone. Falling back
-// says so once per process, naming why and what to do.
+// Which build `load` gave this process: 'native' or 'wasm', and its file (tools.backend()).
+const state = { backend: null, file: null };
+
+function served(loaded, backend) {
+  state.backend = backend;
+  state.file = loaded.file;
+  return loaded;
+}
+
+// The WebAssembly build is the last resort, or the only choice with ARGONITE_WASM=1;
+// `native: true` asks for the addon alone. Falling back says so once per process, naming why
+// and what to do.
 function load({ native = false } = {}) {
-  if (!native && wasmAsked()) return loadWasm();
+  if (foundError) throw foundError;
+  if (!native && wasmAsked()) return served(loadWasm(), 'wasm');
   const tried = [];
   for (const file of candidates) {
     if (!fs.existsSync(file)) {
@@ -121,15 +240,15 @@ function load({ native = false } = {}) {
       continue;
     }
     try {
-      return { file, exports: openAddon(file) };
+      return served({ file, exports: openAddon(file) }, 'native');
     } catch (error) {
       tried.push(`${file}: ${String(error.message).split('\n')[0]}`);
     }
   }
-  if (!root) tried.push('node_modules/argonite: not found from the bundle');
+  if (!where().root) tried.push('an installed argonite: not found from the bundle');
   const why = `argonite: no native addon loads on ${target}: ${hint(tried)}. ` +
     `Tried:\n  ${tried.join('\n  ')}`;
-  if (!native) {
+  if (!native && where().root) {
     try {
       const loaded = loadWasm();
       if (!warned) {
@@ -137,7 +256,7 @@ function load({ native = false } = {}) {
         process.emitWarning(`${why}\nUsing the WebAssembly build instead (several times slower; ` +
           'ARGONITE_WASM=1 chooses it without this warning).', WARNING);
       }
-      return loaded;
+      return served(loaded, 'wasm');
     } catch (error) {
       tried.push(`WebAssembly build: ${String(error.message).split('\n')[0]}`);
     }
@@ -148,4 +267,8 @@ function load({ native = false } = {}) {
   throw error;
 }
 
-module.exports = { load, candidates, target, WARNING };
+// The package's folder (null when none is found), for the command line's build-native.
+const packageRoot = () => where().root;
+
+module.exports = { load, loadWasm, candidates, wasmFiles, target, targetsIn, state, WARNING, VERSION,
+  packageRoot, userBuildDir, BUILD_COMMAND };

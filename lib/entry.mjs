@@ -1,11 +1,16 @@
-// The ES module entries give the CommonJS ones' exports. Loaded from the package, that is the
-// file beside them; copied into a bundle (esbuild --format=esm), the entry loads the installed
-// package as Node finds it from the bundle, since a relative path would name the bundle's
-// neighbours. Each entry makes its own require (webpack follows createRequire(import.meta.url)
-// only as written in the module that calls it).
+// The ES module entries give the CommonJS ones' exports, through the one resolver
+// (lib/binding.js) that index.js reaches. Loaded from the package, that is the file beside
+// them; copied into a bundle, the entry loads the installed package as Node (or Yarn
+// Plug'n'Play) finds it from the bundle: a relative path would name the bundle's neighbours.
+// Each entry makes its own require (webpack follows createRequire(import.meta.url) only as
+// written in the module that calls it).
 import { readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import VERSION from './version.js';
+
+// The URL of the CommonJS bundle file an entry was copied into.
+export const bundleUrl = (file) => pathToFileURL(file).href;
 
 // Whether `url` is a file of the package, `packageDir` its folder relative to the file's.
 export function inPackage(url, packageDir) {
@@ -17,15 +22,26 @@ export function inPackage(url, packageDir) {
   }
 }
 
-// `load` requires the installed package by name; not found, it says what to do.
-export function fromInstalled(url, name, load) {
+// `load` requires the installed package by name, `manifest` resolves its package.json; not found,
+// it says what to do, and one of a version other than the bundle's is refused. (webpack gives a
+// module id for the manifest: the package is then inside the bundle, its version the bundle's.)
+export function fromInstalled(url, load, manifest) {
   try {
+    const file = manifest();
+    const version = typeof file === 'string' ? JSON.parse(readFileSync(file, 'utf8')).version : VERSION;
+    if (version !== VERSION) {
+      const error = new Error(`argonite: this bundle was built with argonite ${VERSION}, but the argonite ` +
+        `installed at ${dirname(file)} is ${version}; install argonite@${VERSION} beside the bundle, ` +
+        `or rebuild the bundle against ${version}`);
+      error.code = 'ARGONITE_VERSION_MISMATCH';
+      throw error;
+    }
     return load();
   } catch (error) {
-    if (error.code !== 'MODULE_NOT_FOUND' || !String(error.message).includes(`'${name}'`)) throw error;
-    error.message = `argonite: bundled into ${fileURLToPath(url)}, and no node_modules/argonite is ` +
-      'found from there; install argonite beside the bundle, or mark it as external in the bundler ' +
-      '(esbuild --external:argonite)';
+    if (error.code !== 'MODULE_NOT_FOUND' || !String(error.message).includes(`'argonite`)) throw error;
+    error.message = `argonite: bundled into ${fileURLToPath(url)}, and no installed argonite is ` +
+      'found from there (node_modules/argonite, or the Plug\'n\'Play map of Yarn); install argonite ' +
+      'beside the bundle, or mark it as external in the bundler (esbuild --external:argonite)';
     throw error;
   }
 }

@@ -1,9 +1,11 @@
 'use strict';
 // Which C library this process runs on, which picks the Linux prebuilt binary: musl (Alpine and
-// the like) or glibc. Read from the ELF interpreter that the running executable names
-// (/lib/ld-musl-x86_64.so.1 against /lib64/ld-linux-x86-64.so.2), which Node, Bun and Deno all
-// leave readable at process.execPath; process.report's glibcVersionRuntime is Node's alone.
-// An executable started by naming its loader (ld-musl-x86_64.so.1 ./node) is that loader.
+// the like) or glibc. Asked of the process first: the C library it has mapped
+// (/proc/self/maps, which Deno reads only with --allow-all), then Node's process.report
+// (glibcVersionRuntime, set only on glibc). Else read from the ELF interpreter that the running
+// executable names (/lib/ld-musl-x86_64.so.1 against /lib64/ld-linux-x86-64.so.2); an
+// executable started by naming its loader (ld-musl-x86_64.so.1 ./node) is that loader. Its path
+// is the last resort.
 const fs = require('node:fs');
 
 const PT_INTERP = 3;
@@ -41,14 +43,55 @@ function readHead(file) {
   }
 }
 
-// 'musl' or 'glibc'. An unreadable executable (no read permission) counts as glibc.
-function libcOf(executable = process.execPath) {
+const MUSL = /(^|\/)(ld-musl-|libc\.musl-)|-linux-musl\//;
+const GLIBC = /(^|\/)(libc\.so\.6|ld-linux[-\w.]*\.so\.\d)$/;
+
+// The C library of the objects a process has mapped, or null when the maps name neither.
+function libcOfMaps(maps) {
+  if (typeof maps !== 'string') return null;
+  const files = maps.split('\n').map((line) => line.split(/\s+/).slice(5).join(' ')).filter((f) => f.startsWith('/'));
+  if (files.some((file) => /(^|\/)(ld-musl-[\w.-]+\.so\.1|libc\.musl-[\w.-]+\.so\.1)$/.test(file))) return 'musl';
+  if (files.some((file) => GLIBC.test(file))) return 'glibc';
+  return null;
+}
+
+function readMaps() {
+  try {
+    return fs.readFileSync('/proc/self/maps', 'utf8');
+  } catch {
+    return null;
+  }
+}
+
+// Node's report names the glibc it runs on; Bun and Deno have no such header.
+function reportedGlibc() {
+  try {
+    return process.report?.getReport?.()?.header?.glibcVersionRuntime ?? null;
+  } catch {
+    return null;
+  }
+}
+
+// 'musl' or 'glibc' for an executable, by the interpreter it names, else by its path. An
+// unreadable executable with no telling path counts as glibc.
+function libcOfExecutable(executable) {
   let interpreter = null;
   try {
     interpreter = interpreterOf(readHead(executable));
   } catch {}
-  const name = interpreter || executable;
-  return /(^|\/)(ld-musl-|libc\.musl-)|-linux-musl\//.test(name) ? 'musl' : 'glibc';
+  return MUSL.test(interpreter || executable) ? 'musl' : 'glibc';
 }
 
-module.exports = { libcOf, interpreterOf };
+// 'musl' or 'glibc': of `executable` when one is named, else of this process, asked as above.
+// `from` stands in for what the process reports (tests).
+function libcOf(executable, from = {}) {
+  if (executable !== undefined) return libcOfExecutable(executable);
+  const maps = 'maps' in from ? from.maps : readMaps();
+  const mapped = libcOfMaps(maps);
+  if (mapped) return mapped;
+  const glibc = 'glibc' in from ? from.glibc : reportedGlibc();
+  if (glibc) return 'glibc';
+  return libcOfExecutable(from.execPath ?? process.execPath);
+}
+
+module.exports = { libcOf, interpreterOf, libcOfMaps };

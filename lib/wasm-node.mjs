@@ -1,24 +1,15 @@
-// argonite/wasm in Node, Bun and Deno: the WebAssembly build as the package's loader runs it
-// (lib/wasm.js: async calls on worker threads, as many as UV_THREADPOOL_SIZE, 4 unless set),
-// behind the browser entry's load(). The browser's options (wasmDir, threads, workers,
-// coreScript) do not apply here.
+// argonite/wasm in Node, Bun and Deno, for import: lib/wasm-node.js, and the browser entry's
+// BufferStandIn.
 import { createRequire } from 'node:module';
 import { BufferStandIn } from './browser.mjs';
+import { bundleUrl, fromInstalled, inPackage } from './entry.mjs';
 
-const require = createRequire(import.meta.url);
-let loaded = null;
+// Bundled into CommonJS, import.meta is empty: the bundle's own file stands in.
+const url = import.meta.url || bundleUrl(__filename);
+const require = createRequire(import.meta.url || url);
+const { load, workersAvailable } = inPackage(url, '..') ? require('./wasm-node.js')
+  : fromInstalled(url, () => require('argonite/wasm'),
+    () => require.resolve('argonite/package.json'));
 
-// tools.backend() keeps naming what require('argonite') loaded.
-export async function load() {
-  if (!loaded) {
-    const wasm = require('./wasm.js');
-    const { file } = wasm.state;
-    loaded = wasm.load().exports;
-    wasm.state.file = file;
-  }
-  return loaded;
-}
-
-export const workersAvailable = () => true;
-export { BufferStandIn };
+export { load, workersAvailable, BufferStandIn };
 export default load;

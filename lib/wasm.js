@@ -1,17 +1,13 @@
 'use strict';
 // The WebAssembly build in Node: the same module as the addon, compiled to wasm32 and run
-// through emnapi, asynchronous calls on a pool of worker threads. lib/binding.js falls back to
-// it when no native addon loads, and ARGONITE_WASM=1 forces it.
+// through emnapi, asynchronous calls on a pool of worker threads. lib/binding.js, which finds
+// the .wasm file, falls back to it when no native addon loads, and ARGONITE_WASM=1 forces it.
 const fs = require('node:fs');
 const path = require('node:path');
 const { webcrypto } = require('node:crypto');
 const { reserveMemory, workersShortage, kWorkerCodeRangeMb } = require('./address-space');
 
 const root = path.join(__dirname, '..');
-const candidates = [
-  path.join(root, 'build', 'wasm', 'argonite.wasm'),
-  path.join(root, 'prebuilds', 'wasm32', 'argonite.wasm'),
-];
 
 // As libuv's pool for the addon: UV_THREADPOOL_SIZE, 4 unless set.
 function poolSize() {
@@ -82,23 +78,18 @@ function instantiate(file) {
   return { exports: napiModule.exports, memory };
 }
 
-function load() {
-  const file = candidates.find((candidate) => fs.existsSync(candidate));
-  if (!file) {
-    const error = new Error(`argonite: no WebAssembly build found; tried ${candidates.join(', ')}`);
-    error.code = 'MODULE_NOT_FOUND';
-    throw error;
-  }
+// `file` is the .wasm file the resolver found (lib/binding.js); without it, the resolver's.
+function load(file) {
+  if (file === undefined) return require('./binding').loadWasm();
   const instances = loaded();
   const key = `${file}@${packageVersion()}`;
   if (!instances.has(key)) instances.set(key, instantiate(file));
   const { exports, memory } = instances.get(key);
-  state.file = file;
   state.memory = memory;
   return { file, exports };
 }
 
-// The .wasm file once this build has loaded, for tools.backend(); its memory, for tests.
-const state = { file: null, memory: null };
+// The memory of the instance last loaded, for tests (lib/binding.js says which build serves).
+const state = { memory: null };
 
-module.exports = { load, candidates, state };
+module.exports = { load, state };

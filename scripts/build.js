@@ -1,12 +1,20 @@
 #!/usr/bin/env node
 'use strict';
 // Configures and builds the addon and the native tests with CMake; quick when up to date.
+//   node scripts/build.js [--no-tests] [--out DIR --build-dir DIR]
+// --out puts argonite.node in DIR (default build/Release), --build-dir CMake's files (default
+// build/cmake): `argonite build-native` passes both where the package's folder is read-only.
 const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 
 const root = path.resolve(__dirname, '..');
-const buildDir = path.join(root, 'build', 'cmake');
+const option = (name) => {
+  const at = process.argv.indexOf(name);
+  return at > 0 ? path.resolve(process.argv[at + 1]) : null;
+};
+const buildDir = option('--build-dir') ?? path.join(root, 'build', 'cmake');
+const outDir = option('--out');
 // A package installed from the registry ships no tests.
 const withTests = !process.argv.includes('--no-tests') &&
   fs.existsSync(path.join(root, 'test', 'native', 'CMakeLists.txt'));
@@ -33,6 +41,7 @@ if (!has('cmake')) {
 // user's build from source.
 const args = ['-S', root, '-B', buildDir, '-DCMAKE_BUILD_TYPE=Release',
   `-DARGONITE_TESTS=${withTests ? 'ON' : 'OFF'}`, `-DARGONITE_WERROR=${withTests ? 'ON' : 'OFF'}`];
+if (outDir) args.push(`-DARGONITE_ADDON_DIR=${outDir}`);
 if (!fs.existsSync(path.join(buildDir, 'CMakeCache.txt')) && has('ninja')) args.push('-G', 'Ninja');
 run('cmake', args);
-run('cmake', ['--build', buildDir, '--parallel']);
+run('cmake', ['--build', buildDir, '--parallel', ...(withTests ? [] : ['--target', 'argonite_addon'])]);

@@ -1,8 +1,10 @@
 'use strict';
 // What a prebuilt addon may be: one file that exports napi_register_module_v1 alone and needs
 // nothing but the platform's C library (and, on Windows, system DLLs and the Node host, the
-// latter delay-loaded). Read with the target's own binutils.
-//   node scripts/check-binary.js TARGET FILE
+// latter delay-loaded). Read with the target's own binutils. A build from source on the
+// machine itself (--local: `argonite build-native`) is held to the same but for the glibc floor
+// and the symbol versions, which are the machine's own.
+//   node scripts/check-binary.js [--local] TARGET FILE
 const { spawnSync } = require('node:child_process');
 
 // Linux: clang for the triple, libc++'s headers, no C++ runtime (cmake/toolchain-clang.cmake).
@@ -39,7 +41,7 @@ function tool(target, name, args) {
 
 const versionKey = (v) => v.split('.').map(Number).reduce((a, n, i) => a + n * 1000 ** (2 - i), 0);
 
-function checkElf(target, file) {
+function checkElf(target, file, { local = false } = {}) {
   const lines = [];
   const failures = [];
   const headers = tool(target, 'objdump', ['-p', file]);
@@ -81,6 +83,7 @@ function checkElf(target, file) {
   }
   lines.push(`exports ${exported.join(', ')}`);
   if (exported.join() !== EXPORTS.join()) failures.push(`exports ${exported.join(', ')}`);
+  if (local) return { lines, failures, floor };
   if (libc === 'glibc') {
     lines.push(`glibc floor ${floor} (newest GLIBC_ version it needs)`);
     if (versionKey(floor) > versionKey(GLIBC_FLOOR)) failures.push(`needs glibc ${floor}, above ${GLIBC_FLOOR}`);
@@ -125,15 +128,17 @@ function checkPe(target, file) {
   return { lines, failures };
 }
 
-function checkBinary(target, file) {
-  return target.startsWith('win32-') ? checkPe(target, file) : checkElf(target, file);
+function checkBinary(target, file, options = {}) {
+  return target.startsWith('win32-') ? checkPe(target, file) : checkElf(target, file, options);
 }
 
 module.exports = { checkBinary, toolchains };
 
 if (require.main === module) {
-  const [target, file] = process.argv.slice(2);
-  const report = checkBinary(target, file);
+  const args = process.argv.slice(2);
+  const local = args[0] === '--local';
+  const [target, file] = local ? args.slice(1) : args;
+  const report = checkBinary(target, file, { local });
   for (const line of report.lines) console.log(line);
   for (const failure of report.failures) console.error(`FAIL: ${failure}`);
   process.exit(report.failures.length ? 1 : 0);

@@ -66,6 +66,14 @@ function problem(target, sourcesChanged) {
   return missingLicence(target);
 }
 
+// A bundle tells the installed package's version from the one it carries (lib/version.js).
+const { version } = JSON.parse(fs.readFileSync(path.join(root, 'package.json'), 'utf8'));
+const versionFile = path.join(root, 'lib', 'version.js');
+if (fs.existsSync(versionFile) && require(versionFile) !== version) {
+  console.error(`prepack: lib/version.js says ${require(versionFile)}, package.json ${version}; make them equal`);
+  process.exit(1);
+}
+
 const targetsFile = path.join(root, 'scripts', 'targets.json');
 const listed = JSON.parse(fs.readFileSync(targetsFile, 'utf8'));
 // Set but empty means unset: every target.
@@ -109,6 +117,22 @@ if (problems.length) {
   console.error('prepack: the tarball would lack the prebuilt binaries of scripts/targets.json, and installing it ' +
     `would need a compiler:\n  ${problems.join('\n  ')}`);
   process.exit(1);
+}
+// mimalloc's sources travel in deps/mimalloc, so that `argonite build-native` links it statically
+// as the prebuilt binaries do (the system's libmimalloc-dev has no static library). They are
+// Debian's source package, as scripts/mimalloc.sh unpacked it for the prebuilds.
+const MIMALLOC_PARTS = ['CMakeLists.txt', 'LICENSE', 'mimalloc.pc.in', 'cmake', 'include', 'src'];
+const mimallocSource = path.join(root, '.cache', 'mimalloc', 'src');
+if (fs.existsSync(path.join(root, 'src')) && fs.existsSync(path.join(root, 'CMakeLists.txt'))) {
+  if (!fs.existsSync(path.join(mimallocSource, 'CMakeLists.txt'))) {
+    console.error('prepack: no mimalloc sources in .cache/mimalloc/src for deps/mimalloc; run bash scripts/mimalloc.sh');
+    process.exit(1);
+  }
+  const deps = path.join(root, 'deps', 'mimalloc');
+  fs.rmSync(deps, { recursive: true, force: true });
+  for (const part of MIMALLOC_PARTS) {
+    fs.cpSync(path.join(mimallocSource, part), path.join(deps, part), { recursive: true });
+  }
 }
 // stderr: npm pack --json keeps stdout for its own answer.
 const left = listed.filter((target) => !targets.includes(target));

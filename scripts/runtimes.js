@@ -25,6 +25,11 @@ const runtimes = [
   // musl builds: run through Debian's musl loader (scripts/musl-host.sh).
   { name: 'bun-musl', spec: '@oven/bun-linux-x64-musl', target: 'linux-x64-musl', exe: 'bin/bun' },
   { name: 'bun-musl-arm64', spec: '@oven/bun-linux-aarch64-musl', target: 'linux-arm64-musl', exe: 'bin/bun' },
+  // Package managers, scripts run by Node (the layouts test installs the tarball with each).
+  { name: 'npm11', spec: 'npm@11', exe: 'bin/npm-cli.js', script: true },
+  { name: 'pnpm10', spec: 'pnpm@10', exe: 'bin/pnpm.cjs', script: true },
+  { name: 'pnpm12', spec: 'pnpm@12', exe: 'bin/pnpm.mjs', script: true },
+  { name: 'yarn4', spec: '@yarnpkg/cli-dist@4', exe: 'bin/yarn.js', script: true },
 ];
 
 function npm(args, cwd) {

@@ -88,4 +88,6 @@ else
   bash scripts/mimalloc.sh linux-x64
 fi
 node scripts/runtimes.js >/dev/null
+# The package has no install script: a checkout builds its addon here.
+node scripts/build.js
 node scripts/demo.js

@@ -303,6 +303,17 @@ function bullseyePart(name) {
   };
 }
 
+// The tarball installed by npm 11, pnpm 10 and 12, Yarn 4 (Plug'n'Play) and Bun, with the
+// bundles of each layout (test/platforms/layouts.test.js).
+const layouts = {
+  name: 'layouts',
+  run() {
+    const result = run(process.execPath, ['--test', '--test-reporter=tap', path.join(root, 'test', 'platforms', 'layouts.test.js')], { timeout: 60 * MINUTES });
+    const count = summary(result.output);
+    return { ok: result.status === 0 && count.fail === 0, line: count.line, output: result.output };
+  },
+};
+
 const fast = [
   jsPart('node18'), jsPart('node20'), jsPart('node22'), jsPart('node24'),
   // The README's snippets expect Node's console formatting (Bun quotes strings in arrays its way).
@@ -319,6 +330,7 @@ const emulated = [
   // musl: Bun's musl builds, as no Node for musl runs here (scripts/musl-host.sh).
   jsPart('bun-musl', allJs().filter((f) => !CHECKOUT.includes(f)), 'stage'), jsPart('bun-musl-arm64', CORE, 'stage'),
   packedPart('packed-musl', ['bun-musl', 'bun-musl-arm64']),
+  layouts,
 ];
 
 if (require.main === module) {

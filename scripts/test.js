@@ -13,7 +13,7 @@ const quick = process.argv.includes('--quick');
 // JavaScript test files left out of the quick loop (npm test runs them with the rest): those
 // that take ten seconds or more here, or hundreds of MiB, or pack and install the package.
 const SLOW_JS = new Set([
-  'bundles.test.js', // bundles made by esbuild and webpack in a project
+  'bundles.test.js', // bundles made by esbuild, webpack and rollup in a project
   'leaks.test.js', // 10,000 calls per path, memory after GC
   'memory_limit.test.js', // a child cgroup of 640 MiB, nine 192 MiB calls (as root)
   'memory_waits.test.js', // calls waiting under cgroup and address-space limits, 300 MiB outputs
@@ -35,6 +35,8 @@ const suites = [
     [path.join('build', 'cmake', 'test', 'native', 'native_tests'), ['--gtest_brief=1', '--gtest_filter=KernelSweep.*']],
     ['ctest', ['--test-dir', 'build/cmake', '--output-on-failure', '-j', '4']]], quick: true },
   { name: 'js', run: () => ['node', ['--test', ...jsSuites()]], quick: true },
+  // The packed package built from source by `npx argonite build-native` (cmake, a compiler).
+  { name: 'install', run: () => ['node', ['--test', 'test/install/build_native.test.js']] },
   // Reliability: sanitizers over both suites, short fuzzing, constant-time check under valgrind.
   { name: 'asan', run: () => ['node', ['scripts/asan.js']] },
   { name: 'fuzz', run: () => ['node', ['scripts/fuzz.js', '--seconds', process.env.ARGONITE_CI_FUZZ_SECONDS ?? '10']] },

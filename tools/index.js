@@ -428,9 +428,9 @@ function isArgoniteError(error) {
 }
 
 // Which build of the module this process loaded: 'native' (the addon) or 'wasm' (the
-// WebAssembly build, see lib/wasm.js).
+// WebAssembly build), as the resolver (lib/binding.js) chose it.
 function backend() {
-  return require('../lib/wasm').state.file === null ? 'native' : 'wasm';
+  return require('../lib/binding').state.backend;
 }
 
 module.exports = { profiles, inspect, needsRehash, rehashReasons, rehashOptions, checkLimits, verifyWithLimits, calibrate,

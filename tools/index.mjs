@@ -1,10 +1,13 @@
 // ES module entry of argonite/tools.
 import { createRequire } from 'node:module';
-import { fromInstalled, inPackage } from '../lib/entry.mjs';
+import { bundleUrl, fromInstalled, inPackage } from '../lib/entry.mjs';
 
-const require = createRequire(import.meta.url);
-const tools = inPackage(import.meta.url, '..') ? require('./index.js')
-  : fromInstalled(import.meta.url, 'argonite/tools', () => require('argonite/tools'));
+// Bundled into CommonJS, import.meta is empty: the bundle's own file stands in.
+const url = import.meta.url || bundleUrl(__filename);
+const require = createRequire(import.meta.url || url);
+const tools = inPackage(url, '..') ? require('./index.js')
+  : fromInstalled(url, () => require('argonite/tools'),
+    () => require.resolve('argonite/package.json'));
 
 export const { profiles, inspect, needsRehash, rehashReasons, rehashOptions, checkLimits, verifyWithLimits, calibrate,
   backend, isArgoniteError, phcLimits } = tools;

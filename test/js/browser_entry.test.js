@@ -88,3 +88,13 @@ test('argonite/wasm in this runtime is the WebAssembly build, with the native an
   assert.deepEqual(Buffer.from(await argonite.hashRaw('password', options)), expected);
   assert.equal(await argonite.verify(native.hashSync('pw', { memoryCost: 8, timeCost: 1 }), 'pw'), true);
 });
+
+// Node 18 cannot require an ES module: argonite/wasm has a CommonJS form for require, the same
+// instance as import's.
+test('require(\'argonite/wasm\') gives the same build as import', { skip: missingBuild('wasm') }, async () => {
+  const required = require('argonite/wasm');
+  const imported = await import('argonite/wasm');
+  assert.equal(typeof required.load, 'function');
+  assert.equal(await required.load(), await imported.load());
+  assert.equal(required.workersAvailable(), true);
+});

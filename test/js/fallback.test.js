@@ -59,7 +59,7 @@ for (const runtime of RUNTIMES) {
       assert.deepEqual({ name, code }, { name: 'ArgoniteWarning', code: 'ARGONITE_WASM_FALLBACK' });
       assert.match(message, /^argonite: no native addon loads on /);
       assert.match(message, reason);
-      assert.match(message, /--build-from-source/);
+      assert.match(message, /npx argonite build-native/);
       assert.match(message, /Using the WebAssembly build instead/);
     }
   });
@@ -86,4 +86,23 @@ test('deno with --allow-read and --allow-env falls back to the WebAssembly build
   const more = run({ exe: deno.exe, args: ['run', '--allow-read', '--allow-env'] }, broken);
   assert.deepEqual(more.loaded, ['.wasm', '.wasm']);
   assert.match(more.warnings[0].message, /--allow-ffi/);
+});
+
+// Deno without --allow-read: the package's files load as modules but cannot be read, and the
+// error names the flag, whether the app imports argonite or requires it.
+test('deno with no permission flags is told that --allow-read is what it lacks', {
+  skip: emulated || (!deno.exe && 'no deno: node scripts/runtimes.js deno'),
+}, (t) => {
+  const { installedCopy } = require('./fixtures/installed_copy');
+  const { app, remove } = installedCopy({ prefix: 'argonite-deno-' });
+  t.after(remove);
+  const report = "console.log('loaded', typeof argonite.hashSync); } catch (error) { console.log(error.message.split('\\n')[0]); }\n";
+  fs.writeFileSync(path.join(app, 'imports.mjs'), `try { const argonite = await import('argonite'); ${report}`);
+  fs.writeFileSync(path.join(app, 'requires.mjs'), "import { createRequire } from 'node:module';\n" +
+    `try { const argonite = createRequire(import.meta.url)('argonite'); ${report}`);
+  for (const file of ['imports.mjs', 'requires.mjs']) {
+    const child = spawnSync(deno.exe, ['run', file], { cwd: app, encoding: 'utf8', timeout: 60000, env: { ...foreignEnv, NO_COLOR: '1' } });
+    assert.match(child.stdout, /--allow-read/, `${file}: ${child.stdout}${child.stderr}`);
+    assert.doesNotMatch(child.stdout, /bundled/, file);
+  }
 });

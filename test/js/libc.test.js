@@ -89,3 +89,22 @@ test('this process: the C library it has mapped, and the binary the loader names
   assert.equal(libcOf(), mapped);
   assert.equal(binding.target, `linux-${process.arch}${mapped === 'musl' ? '-musl' : ''}`);
 });
+
+// What the process reports comes before the executable, whose path alone can mislead: a glibc
+// Node installed under .../x86_64-linux-musl/bin/ and unreadable to this user is glibc.
+test('the process is asked first: its mapped objects, then the report, then the executable', { skip: process.platform !== 'linux' && 'Linux only' }, (t) => {
+  const dir = fs.mkdtempSync(require('node:path').join(require('node:os').tmpdir(), 'argonite-libc-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  const muslPath = require('node:path').join(dir, 'x86_64-linux-musl', 'bin', 'node'); // not there: unreadable
+  const line = (file) => `7f0000000000-7f0000001000 r-xp 00000000 08:01 1234  ${file}`;
+  const glibcMaps = [line('/usr/bin/node'), line('/usr/lib/x86_64-linux-gnu/libc.so.6'), line('/usr/lib/x86_64-linux-gnu/ld-linux-x86-64.so.2')].join('\n');
+  const muslMaps = [line('/usr/bin/node'), line('/lib/ld-musl-x86_64.so.1'), line('[heap]')].join('\n');
+  const cases = [
+    ['glibc maps, musl-looking path', { maps: glibcMaps, glibc: null, execPath: muslPath }, 'glibc'],
+    ['musl maps, glibc report ignored', { maps: muslMaps, glibc: '2.36', execPath: process.execPath }, 'musl'],
+    ['no maps, the report says glibc', { maps: null, glibc: '2.36', execPath: muslPath }, 'glibc'],
+    ['maps naming neither, the report says glibc', { maps: line('/usr/bin/node'), glibc: '2.31', execPath: muslPath }, 'glibc'],
+    ['nothing reported: the path is the last resort', { maps: null, glibc: null, execPath: muslPath }, 'musl'],
+  ];
+  for (const [name, from, expected] of cases) assert.equal(libcOf(undefined, from), expected, name);
+});

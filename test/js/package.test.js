@@ -72,12 +72,13 @@ test('prebuilt binary', {
   const packed = files.map((f) => f.path);
 
   await t.test('the tarball holds the entries, types, tools, command line and prebuild', () => {
-    for (const file of ['index.js', 'index.mjs', 'index.d.ts', 'lib/api.d.ts', 'lib/browser.d.mts', 'lib/binding.js', 'tools/index.js',
-      'tools/index.mjs', 'tools/index.d.ts', 'bin/argonite.js', 'scripts/install.js', 'scripts/build.js',
+    for (const file of ['index.js', 'index.mjs', 'index.d.ts', 'lib/api.d.ts', 'lib/browser.d.mts', 'lib/binding.js',
+      'lib/version.js', 'tools/index.js', 'tools/index.mjs', 'tools/index.d.ts', 'bin/argonite.js', 'scripts/build.js',
+      'scripts/targets.json',
       `prebuilds/${target}/argonite.node`, `prebuilds/${target}/mimalloc.LICENSE`]) {
       assert.ok(packed.includes(file), `${file} is not packed`);
     }
-    assert.deepEqual(packed.filter((f) => /^(test|build|bench)\//.test(f)), []);
+    assert.deepEqual(packed.filter((f) => /^(test|build|bench)\//.test(f) && !f.startsWith('bench/results/')), []);
   });
 
   await t.test('the licence file is packed and names the licence of package.json', () => {
@@ -102,11 +103,28 @@ test('prebuilt binary', {
     assert.equal(cmake.status, 0, cmake.stderr);
   });
 
-  await t.test('the install step keeps the prebuild and compiles nothing', () => {
-    const install = run(process.execPath, ['scripts/install.js'], { cwd: installed });
-    assert.equal(install.status, 0, install.stderr);
-    assert.match(install.stdout, new RegExp(`using prebuilds/${target}/argonite.node`));
-    assert.equal(fs.existsSync(path.join(installed, 'build')), false);
+  await t.test('the README and docs/ link only to files the unpacked package has', () => {
+    const pages = ['README.md', ...fs.readdirSync(path.join(installed, 'docs')).map((name) => `docs/${name}`)];
+    const dead = [];
+    for (const page of pages) {
+      const text = fs.readFileSync(path.join(installed, page), 'utf8');
+      for (const [, target] of text.matchAll(/\]\(([^)\s]+)\)/g)) {
+        if (/^[a-z]+:|^#/.test(target)) continue;
+        const file = path.join(installed, path.dirname(page), target.split('#')[0]);
+        if (!fs.existsSync(file)) dead.push(`${page}: ${target}`);
+      }
+    }
+    assert.ok(pages.length > 5, pages.join());
+    assert.deepEqual(dead, []);
+    // No repository, homepage or bugs field: there is no public repository whose address would be true.
+    const manifest = JSON.parse(fs.readFileSync(path.join(installed, 'package.json'), 'utf8'));
+    assert.deepEqual(['repository', 'homepage', 'bugs'].filter((key) => key in manifest), []);
+  });
+
+  await t.test('the package has no install step, and names the version its files were written for', () => {
+    const manifest = JSON.parse(fs.readFileSync(path.join(installed, 'package.json'), 'utf8'));
+    assert.deepEqual(Object.keys(manifest.scripts ?? {}).filter((name) => /^(pre|post)?install$/.test(name)), []);
+    assert.equal(require(path.join(installed, 'lib', 'version.js')), manifest.version);
   });
 
   await t.test('without build/ the loader takes the prebuild, with no shared library beside it', () => {
@@ -126,7 +144,7 @@ test('prebuilt binary', {
     const bundle = path.join(app, 'dist');
     fs.mkdirSync(path.join(bundle, 'lib'), { recursive: true });
     // A bundle carries the loader and what it requires.
-    for (const file of ['binding.js', 'libc.js']) fs.copyFileSync(path.join(installed, 'lib', file), path.join(bundle, 'lib', file));
+    for (const file of ['binding.js', 'libc.js', 'version.js']) fs.copyFileSync(path.join(installed, 'lib', file), path.join(bundle, 'lib', file));
     const child = run(process.execPath, ['-p', 'require("./dist/lib/binding.js").load().file'],
       { cwd: app, env: { ...process.env, NODE_OPTIONS: '' } });
     assert.equal(child.status, 0, child.stderr);
@@ -136,13 +154,13 @@ test('prebuilt binary', {
   await t.test('a bundled copy with no installed package says to mark argonite external', () => {
     const alone = fs.mkdtempSync(path.join(work, 'alone-'));
     fs.mkdirSync(path.join(alone, 'lib'));
-    for (const file of ['binding.js', 'libc.js']) fs.copyFileSync(path.join(installed, 'lib', file), path.join(alone, 'lib', file));
+    for (const file of ['binding.js', 'libc.js', 'version.js']) fs.copyFileSync(path.join(installed, 'lib', file), path.join(alone, 'lib', file));
     const child = run(process.execPath, ['-e', `
       try { require('./lib/binding.js').load(); } catch (e) { console.log(e.code); console.log(e.message); }`],
       { cwd: alone });
     assert.match(child.stdout, /^MODULE_NOT_FOUND\nargonite: no native addon loads on .*bundled.*external/);
-    assert.match(child.stdout, /node_modules\/argonite: not found from the bundle/);
-    assert.doesNotMatch(child.stdout, /--build-from-source/);
+    assert.match(child.stdout, /an installed argonite: not found from the bundle/);
+    assert.doesNotMatch(child.stdout, /build-native/);
   });
 
   await t.test('npm install --ignore-scripts of the tarball, with no compiler or cmake on PATH, hashes', () => {
@@ -173,7 +191,7 @@ test('prebuilt binary', {
       try { require('argonite'); } catch (e) { console.log(e.code); console.log(e.message); }`], { cwd: app });
     assert.match(child.stdout, /^MODULE_NOT_FOUND\nargonite: no native addon loads on /);
     assert.match(child.stdout, /build\/Release\/argonite\.node: not found/);
-    assert.match(child.stdout, /--build-from-source/);
+    assert.match(child.stdout, /npx argonite build-native/);
   });
 });
 
