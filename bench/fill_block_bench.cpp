@@ -73,8 +73,9 @@ void hashDefaultCost(benchmark::State& state, FillBlockFn fill, Argon2Variant va
   const std::vector<std::uint8_t> password = {'p', 'a', 's', 's', 'w', 'o', 'r', 'd'};
   const std::vector<std::uint8_t> salt(16, 0x5a);
   std::vector<std::uint8_t> out(32);
-  MemoryLease lease = leaseFor(config);
   for (auto _ : state) {
+    // A computation gives its blocks back as it ends: a lease for each.
+    MemoryLease lease = leaseFor(config);
     const auto error = computeArgon2WithKernel(fill, config, password, salt, out, lease);
     if (error) state.SkipWithError("Argon2 failed");
     benchmark::DoNotOptimize(out.data());

@@ -81,7 +81,7 @@ TEST(AddressSpace32, RawHashFailuresAreErrorsAndLaterCallsStillWork) {
     Options options = smallOptions();
     options.outputLen = c.outputLen;
     options.memoryCost = c.memoryCost;
-    MemoryLease lease = MemoryLease::wait(hashBlockBytes(options), options.outputLen.value_or(32));
+    MemoryLease lease = MemoryLease::wait(hashBlockBytes(options));
     Result<Bytes> hash = compute_raw_hash(kPassword, options, lease);
     ASSERT_FALSE(hash.ok()) << "outputLen " << c.outputLen.value_or(32) << " m " << c.memoryCost;
     EXPECT_EQ(hash.error().status, Status::GenericFailure);
