@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/memory.h"
+#include "binding/call_later.h"
 #include "binding/env_data.h"
 #include "binding/idle_release.h"
 #include "binding/js_error.h"
