@@ -125,7 +125,8 @@ void Blake2b::finish(std::span<std::uint8_t> digest) {
   compress(buffer_, true);
   std::uint8_t full[kMaxDigest];
   for (int i = 0; i < 8; ++i) store64le(full + 8 * i, h_[i]);
-  std::memcpy(digest.data(), full, digestLength_);
+  // A digest may be a tag: no copy of it left in vector registers (base/wipe.h).
+  copySecret(digest.data(), full, digestLength_);
   wipe(full, sizeof full);
 }
 

@@ -1,7 +1,6 @@
-// H': BLAKE2b directly up to 64 bytes, chained 32-byte halves beyond.
+// H': BLAKE2b directly up to 64 bytes, chained 32-byte halves beyond. Its output may be a tag:
+// copied without vector registers (base/wipe.h).
 #include "argon2/blake2b_long.h"
-
-#include <cstring>
 
 #include "argon2/blake2b.h"
 #include "argon2/byte_order.h"
@@ -25,7 +24,7 @@ void blake2bLong(std::span<std::uint8_t> out,
     hash.finish(std::span(v, firstLength));
   }
   if (length <= Blake2b::kMaxDigest) {
-    std::memcpy(out.data(), v, length);
+    copySecret(out.data(), v, length);
     wipe(v, sizeof v);
     return;
   }
@@ -35,16 +34,16 @@ void blake2bLong(std::span<std::uint8_t> out,
   std::uint8_t* dst = out.data();
   std::size_t left = length;
   while (left > Blake2b::kMaxDigest) {
-    std::memcpy(dst, v, 32);
+    copySecret(dst, v, 32);
     dst += 32;
     left -= 32;
     const std::size_t next = left > Blake2b::kMaxDigest ? Blake2b::kMaxDigest : left;
     std::uint8_t w[Blake2b::kMaxDigest];
     blake2b(std::span(w, next), std::span<const std::uint8_t>(v, Blake2b::kMaxDigest));
-    std::memcpy(v, w, next);
+    copySecret(v, w, next);
     wipe(w, sizeof w);
   }
-  std::memcpy(dst, v, left);
+  copySecret(dst, v, left);
   wipe(v, sizeof v);
 }
 

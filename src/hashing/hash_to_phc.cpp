@@ -123,7 +123,9 @@ Result<String> compute_phc_hash(ByteView password, const Options& options, Memor
   wipe(output.data(), output.size());
   PhcText text = formatPhc(phc);
   phc.output->wipe();
-  String result(text.data(), text.size());
+  // The text holds the tag: copied without vector registers (wipe.h).
+  String result(text.size(), '\0');
+  copySecret(result.data(), text.data(), text.size());
   text.wipe();
   return result;
 }

@@ -29,6 +29,14 @@ class FixedText {
     size_ += n;
   }
 
+  // Text that holds a secret's tag, copied without vector registers (wipe.h).
+  void appendSecret(std::string_view text) noexcept {
+    assert(text.size() <= N - size_);
+    std::size_t n = text.size() <= N - size_ ? text.size() : N - size_;
+    copySecret(data_.data() + size_, text.data(), n);
+    size_ += n;
+  }
+
   // For text that holds a secret's tag.
   void wipe() noexcept {
     argonite::wipe(data_.data(), data_.size());

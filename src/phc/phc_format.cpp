@@ -24,10 +24,10 @@ PhcText formatPhc(const PhcHash& hash) noexcept {
   }
   if (hash.output) {
     char encoded[b64EncodedLength(PhcOutput::kCapacity)];
-    // Cannot fail: 64 bytes take 86 characters.
+    // Cannot fail: the buffer holds the longest tag's text.
     PhcResult<std::size_t> length = b64Encode(hash.output->bytes(), encoded);
     text.append("$");
-    text.append({encoded, length.ok() ? length.value() : 0});
+    text.appendSecret({encoded, length.ok() ? length.value() : 0});
     wipe(encoded, sizeof encoded);
   }
   return text;

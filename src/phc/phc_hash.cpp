@@ -10,7 +10,8 @@ namespace argonite {
 
 bool PhcOutput::assign(std::span<const std::uint8_t> bytes) noexcept {
   if (bytes.size() > kCapacity) return false;
-  if (!bytes.empty()) std::memcpy(bytes_.data(), bytes.data(), bytes.size());
+  // A fresh hash's tag: no copy left in vector registers (wipe.h).
+  copySecret(bytes_.data(), bytes.data(), bytes.size());
   size_ = static_cast<std::uint16_t>(bytes.size());
   return true;
 }

@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(checkParamValue(param.value).ok());
   }
   if (hash.salt) check(checkSalt(*hash.salt).ok());
-  if (hash.output) check(hash.salt && hash.output->size() >= 10 && hash.output->size() <= 64);
+  if (hash.output) check(hash.salt && hash.output->size() >= kPhcMinHashBytes && hash.output->size() <= kPhcMaxHashBytes);
 
   PhcText written = formatPhc(hash);
   check(written.view() == input);

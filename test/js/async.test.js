@@ -119,22 +119,15 @@ test('aborting a queued call rejects it at once and it never computes', () => {
   assert.ok(result.sentinelDone - result.firstDone < result.hugeAlone / 2, JSON.stringify(result));
 });
 
-test('aborting a running call rejects at once and its result is discarded', async () => {
-  const controller = new AbortController();
-  const started = Date.now();
-  const options = { memoryCost: 65536, timeCost: 4, salt };
-  const promise = hashRaw('running', options, controller.signal);
-  await new Promise((resolve) => setTimeout(resolve, 20));
-  controller.abort();
-  const error = await promise.catch((e) => e);
-  const rejectedAfter = Date.now() - started;
-  assert.equal(error.code, 'Cancelled');
-  assert.equal(error.message, 'AbortError');
-  const t0 = Date.now();
-  hashRawSync('running', options);
-  assert.ok(rejectedAfter < Date.now() - t0, 'rejected before the computation could finish');
+test('aborting a running call rejects at once and its result is discarded', () => {
+  const { attempts, works } = runChild('abort_running.js', { env: { UV_THREADPOOL_SIZE: '1' } });
+  const { outcome, at } = attempts.at(-1);
+  assert.deepEqual(outcome, { code: 'Cancelled', message: 'AbortError' }, JSON.stringify(attempts));
+  // The call queued behind could start only once the aborted computation had ended: the
+  // rejection comes long before that, not with the computation's end.
+  assert.ok(at.rejected - at.abort < (at.behind - at.abort) / 2, JSON.stringify(attempts));
   // The module still works once the discarded computation has ended.
-  assert.equal(await verify(hashSync('x', cheap), 'x'), true);
+  assert.equal(works, true);
 });
 
 test('an abort reaches the call whatever the caller does with onabort afterwards', async () => {

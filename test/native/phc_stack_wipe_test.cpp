@@ -1,8 +1,10 @@
 // A fresh PHC hash leaves no copy of its tag on the stack of the thread that made it: neither
-// the raw bytes nor their B64 text.
+// the raw bytes nor their B64 text, nor in registers that the next signal handler or lazily
+// bound call writes out there.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <string_view>
 
@@ -25,6 +27,34 @@ constexpr std::size_t kScanned = 64 * 1024;
   Result<String> phc = compute_phc_hash(ByteView(kPassword, sizeof kPassword), options, lease);
   return phc ? std::move(phc).value() : String();
 }
+
+// Fills the stack below this frame with a pattern, so that what is found there afterwards was
+// written by what ran since, whatever ran before.
+[[gnu::noinline]] void fillStackBelow() {
+  unsigned char below[kScanned];
+  std::memset(below, 0xa5, sizeof below);
+  __asm__ __volatile__("" : : "r"(below) : "memory");
+}
+
+#if defined(SIGUSR2) && !defined(_WIN32)
+// Delivering a signal writes every register, the vector ones included, to the stack below
+// (the signal frame): what a computation left in registers is there for the next handler.
+void ignoreSignal(int) {}
+bool spillRegisters() {
+  struct sigaction action = {};
+  struct sigaction previous = {};
+  action.sa_handler = ignoreSignal;
+  sigemptyset(&action.sa_mask);
+  if (sigaction(SIGUSR2, &action, &previous) != 0) return false;
+  const bool raised = std::raise(SIGUSR2) == 0;
+  sigaction(SIGUSR2, &previous, nullptr);
+  return raised;
+}
+#else
+bool spillRegisters() {
+  return false;
+}
+#endif
 
 // Copies what the stack below this frame holds now, where the hash's frames were.
 [[gnu::noinline]] void copyStackBelow(unsigned char* out) {
@@ -54,8 +84,11 @@ constexpr bool kSanitized = false;
 
 TEST(PhcStackWipe, NoCopyOfTheTagStaysOnTheStack) {
   if (kSanitized) GTEST_SKIP() << "the address sanitizer moves locals off the stack";
+  fillStackBelow();
   const String phc = hashInOwnFrame();
   ASSERT_FALSE(phc.empty());
+  // Where no signal can be raised to this thread, what stays in registers is not looked for.
+  (void)spillRegisters();
   static unsigned char stack[kScanned];
   copyStackBelow(stack);
 
