@@ -2,8 +2,9 @@
 // m = 19456, t = 2, p = 1, reported as time per 1 KiB block. With the best kernel the whole
 // hash also runs as Argon2i (every reference known ahead and prefetched) and Argon2d (every
 // reference known only once the block before it is done), beside the latency of a dependent
-// random read in an area of that size: together they show where the time beyond the kernel
-// goes.
+// random read in an area of that size, and the parts of the hash around the passes (its
+// block memory, H0 with the first blocks, the tag): together they show where the time beyond
+// the kernel goes.
 #include <benchmark/benchmark.h>
 
 #include <sys/mman.h>
@@ -19,7 +20,10 @@
 
 #include "argon2/argon2.h"
 #include "argon2/engine.h"
+#include "argon2/fill_memory.h"
+#include "argon2/initial_hash.h"
 #include "argon2/kernels.h"
+#include "blocks/block_memory.h"
 
 namespace argonite {
 
@@ -112,6 +116,53 @@ void dependentRead(benchmark::State& state) {
   std::free(area);
 }
 
+constexpr std::uint32_t kDefaultBlocks = 19456;
+
+// The block memory of one default-cost hash: the pooled area taken and, as the call ends,
+// wiped and pooled again.
+void defaultBlockMemory(benchmark::State& state) {
+  for (auto _ : state) {
+    BlockMemory memory;
+    if (!memory.allocate(kDefaultBlocks)) {
+      state.SkipWithError("no memory");
+      return;
+    }
+    memory.markWritten();
+    benchmark::DoNotOptimize(memory.blocks());
+  }
+  state.counters["per_block"] = benchmark::Counter(
+      kDefaultBlocks * 2.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// What a default-cost hash computes besides its passes: H0, the first two blocks (H') and
+// the tag, per block of the whole hash.
+void defaultEdges(benchmark::State& state) {
+  Argon2Config config;
+  config.memoryCost = kDefaultBlocks;
+  config.timeCost = 2;
+  config.parallelism = 1;
+  const std::vector<std::uint8_t> password = {'p', 'a', 's', 's', 'w', 'o', 'r', 'd'};
+  const std::vector<std::uint8_t> salt(16, 0x5a);
+  std::vector<Block> blocks(kDefaultBlocks);
+  Argon2Instance instance;
+  instance.memory = blocks.data();
+  instance.blockCount = kDefaultBlocks;
+  instance.lanes = 1;
+  instance.laneLength = kDefaultBlocks;
+  instance.segmentLength = kDefaultBlocks / kSyncPoints;
+  instance.passes = 2;
+  std::uint8_t tag[32];
+  for (auto _ : state) {
+    std::uint8_t h0[kPrehashBytes];
+    initialHash(h0, config, sizeof tag, password, salt);
+    fillFirstBlocks(instance, h0);
+    finalizeTag(instance, tag);
+    benchmark::DoNotOptimize(tag);
+  }
+  state.counters["per_block"] = benchmark::Counter(
+      kDefaultBlocks * 2.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 }  // namespace
 }  // namespace argonite
 
@@ -141,6 +192,8 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond);
   }
   benchmark::RegisterBenchmark("dependent_read/19MiB", dependentRead);
+  benchmark::RegisterBenchmark("block_memory/m19456", defaultBlockMemory);
+  benchmark::RegisterBenchmark("edges/m19456_t2", defaultEdges);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -5,7 +5,10 @@
 // implementation alike. Prints a Markdown table of medians and writes it, with an SVG chart,
 // to bench/results/.
 //
-//   node bench/run.js [--quick] [--no-node24]   (npm run bench installs the peers first)
+//   node bench/run.js [--quick] [--no-node24] [--before ADDON]   (npm run bench installs the peers first)
+//
+// --before ADDON times another build of the addon (a .node file, say one built from an older
+// commit) as "argonite before" beside this one, in the same interleaved rounds.
 
 // The async workload compares thread pools of one size; libuv reads this at first use.
 process.env.UV_THREADPOOL_SIZE = '4';
@@ -26,6 +29,9 @@ const avx2AddonFile = path.join(avx2Dir, 'Release', 'argonite.node');
 const avx2Name = 'argonite, AVX2 kernel';
 const resultsDir = path.join(__dirname, 'results');
 const quick = process.argv.includes('--quick');
+const beforeName = 'argonite before';
+const beforeIndex = process.argv.indexOf('--before');
+const beforeFile = beforeIndex > 0 ? path.resolve(process.argv[beforeIndex + 1] ?? '') : null;
 
 const password = Buffer.from('correct horse battery staple');
 const salt = Buffer.from('argonite-bench-salt!').subarray(0, 16);
@@ -45,7 +51,7 @@ const large = [
 ];
 const pauseMs = 1500;
 // hash-wasm computes about 1.9 us per block on one thread (W2): a W6 round would take minutes.
-const largePeers = ['argonite', 'npm argon2', 'node crypto', 'sodium-native'];
+const largePeers = ['argonite', beforeName, 'npm argon2', 'node crypto', 'sodium-native'];
 
 const blocksOf = (w) => Math.floor(w.m / (4 * w.p)) * 4 * w.p * w.t;
 
@@ -64,10 +70,15 @@ const nodeParams = (w) => ({
 
 // Each implementation as an async "one hash of w" returning the raw bytes. libsodium has no
 // lanes parameter: it always computes p = 1 (see lanesOf).
-function implementations(argonite, { argon2, hashWasm, sodium }, avx2 = null) {
+function implementations(argonite, { argon2, hashWasm, sodium }, avx2 = null, before = null) {
   const hashes = {
     argonite: async (w) => argonite.hashRawSync(password, {
       memoryCost: w.m, timeCost: w.t, parallelism: w.p, salt, outputLen: hashLength,
+    }),
+    ...(before && {
+      [beforeName]: async (w) => before.hashRawSync(password, {
+        memoryCost: w.m, timeCost: w.t, parallelism: w.p, salt, outputLen: hashLength,
+      }),
     }),
     ...(avx2 && {
       [avx2Name]: async (w) => avx2.hashRawSync(password, {
@@ -344,7 +355,7 @@ function kernelCosts() {
 function memoryProfile() {
   const exe = path.join(buildDir, 'bench', 'argonite_bench');
   if (!fs.existsSync(exe)) return null;
-  const run = spawnSync(exe, ['--benchmark_filter=^(argon2|dependent_read)',
+  const run = spawnSync(exe, ['--benchmark_filter=^(argon2|dependent_read|block_memory|edges)',
     '--benchmark_format=json', '--benchmark_repetitions=5',
     '--benchmark_report_aggregates_only=true'], { encoding: 'utf8' });
   if (run.status !== 0) return null;
@@ -357,6 +368,33 @@ function memoryProfile() {
 }
 
 const fmt = (x, digits = 2) => x.toFixed(digits);
+
+// W1 per block, split into its parts: the compression (the kernel chained, as a lane calls
+// it), the block memory (the pooled area taken, then wiped and pooled again), H0 with the
+// first blocks and the tag, the rest of the in-process hash (reference reads, the segment
+// loop), and the binding (from JavaScript call after call, less the same hash in process).
+function w1Parts(rows, costs, profile, overhead) {
+  if (!costs || !profile || !overhead) return null;
+  const kernel = overhead.best;
+  const whole = profile[`argon2id_m19456_t2_p1/${kernel}`];
+  const memory = profile['block_memory/m19456'];
+  const edges = profile['edges/m19456_t2'];
+  if (!whole || memory === undefined || edges === undefined) return null;
+  const w = rows.find((r) => r.w.id === 'W1').w;
+  const perBlock = (ms) => ms * 1e6 / blocksOf(w);
+  const compression = costs[kernel].chained;
+  const fromJs = perBlock(overhead.js);
+  const inProcess = perBlock(overhead.native);
+  const list = [
+    ['compression (the kernel, each call waiting for the last)', compression],
+    ['block memory (the pooled area taken, wiped and pooled again)', memory],
+    ["H0, the first blocks (H') and the tag", edges],
+    ['reference reads and the segment loop (the in-process hash less the three above)',
+      inProcess - compression - memory - edges],
+    ['the binding (from JavaScript, less the in-process hash)', fromJs - inProcess],
+  ];
+  return { kernel, total: fromJs, rows: [...list, ['W1 from JavaScript, call after call', fromJs]] };
+}
 const verdict = (ok) => (ok ? 'met' : 'NOT met');
 
 function table(rows, largeRows, rates, costs, pinnedCpu, profile, backToBack, overhead, fourProcesses) {
@@ -417,6 +455,13 @@ function table(rows, largeRows, rates, costs, pinnedCpu, profile, backToBack, ov
     lines.push('|---|---:|');
     for (const [name, ns] of Object.entries(profile)) lines.push(`| ${name} | ${fmt(ns, 1)} |`);
   }
+  const parts = w1Parts(rows, costs, profile, overhead);
+  if (parts) {
+    lines.push('');
+    lines.push(`| where W1's time goes (${parts.kernel} kernel), per block | ns | share |`);
+    lines.push('|---|---:|---:|');
+    for (const [what, ns] of parts.rows) lines.push(`| ${what} | ${fmt(ns, 1)} | ${fmt(100 * ns / parts.total, 0)} % |`);
+  }
   const peerNames = ['npm argon2', 'hash-wasm', 'node crypto', 'sodium-native'];
   const fastest = (w, medians) => Math.min(...peerNames.filter((n) => medians[n] && ranked(n, w)).map((n) => medians[n]));
   lines.push('');
@@ -473,7 +518,7 @@ function table(rows, largeRows, rates, costs, pinnedCpu, profile, backToBack, ov
 // Horizontal bars: each implementation's median relative to npm argon2 (shorter is faster).
 function chart(rows, largeRows, rates) {
   const colors = {
-    argonite: '#2b6cb0', [avx2Name]: '#63b3ed', 'npm argon2': '#a0aec0', 'npm argon2, 1 CPU': '#718096', 'hash-wasm': '#dd6b20',
+    argonite: '#2b6cb0', [avx2Name]: '#63b3ed', [beforeName]: '#90cdf4', 'npm argon2': '#a0aec0', 'npm argon2, 1 CPU': '#718096', 'hash-wasm': '#dd6b20',
     'node crypto': '#38a169', 'sodium-native': '#805ad5',
   };
   const groups = rows.map(({ w, medians }) => ({
@@ -587,7 +632,8 @@ async function main() {
   const argonite = require(addonFile);
   const peerModules = peers();
   const avx2 = hasAvx512() ? require(avx2AddonFile) : null;
-  const hashes = implementations(argonite, peerModules, avx2);
+  const before = beforeFile ? require(beforeFile) : null;
+  const hashes = implementations(argonite, peerModules, avx2, before);
   loadAtStart = os.loadavg().map((x) => x.toFixed(2)).join(' ');
   console.error(`Node ${process.versions.node}; load average ${loadAtStart} on ${os.cpus().length} CPUs`);
   const pinned = pinnedPeer();

@@ -6,24 +6,9 @@ const { randomBytes } = require('node:crypto');
 const argonite = require('..');
 const LIMITS = require('../lib/phc-limits');
 
-// The module's own numbers (the exported enumeration objects are writable, these are not).
-const IDS = ['argon2d', 'argon2i', 'argon2id']; // by Algorithm value
-const VERSION_NUMBERS = [0x10, 0x13]; // by Version value
-// What `hash` uses for an option it is not given. A stored string without m, t or p means these
-// too; one without a version field means 0x10, the only version there was before "v=" was written.
-const DEFAULTS = Object.freeze({ algorithm: 2, version: 1, memoryCost: 19456, timeCost: 2, parallelism: 1,
-  outputLen: 32, saltLength: 16 });
-const ABSENT_VERSION = 0x10;
-const COSTS = Object.freeze({ m: 'memoryCost', t: 'timeCost', p: 'parallelism' });
-const MAX_LANES = 0xffffff;
-const MAX_U32 = 0xffffffff;
-
-const NAME = /^[a-z0-9-]{1,32}$/;
-const VALUE = new RegExp(`^[A-Za-z0-9+\\-./]{0,${LIMITS.maxValueChars}}$`);
-const SALT = new RegExp(`^[A-Za-z0-9+\\-./]{4,${LIMITS.maxSaltChars}}$`);
-const B64 = /^[A-Za-z0-9+/]*$/;
-const DECIMAL = /^(0|[1-9][0-9]{0,9})$/;
-const B64_VALUE = (c) => 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/'.indexOf(c);
+const {
+  IDS, VERSION_NUMBERS, DEFAULTS, MAX_LANES, MAX_U32, read,
+} = require('../lib/phc-read');
 
 function fail(message, extra) {
   const error = new Error(message);
@@ -50,97 +35,6 @@ function stored(hashed) {
 function text(hashed) {
   if (typeof stored(hashed) === 'string') return hashed;
   return Buffer.from(hashed.buffer, hashed.byteOffset, hashed.byteLength).toString('utf8');
-}
-
-function decimal(value) {
-  return DECIMAL.test(value) && Number(value) <= MAX_U32 ? Number(value) : null;
-}
-
-// Decoded length of canonical unpadded B64, or null.
-function b64Bytes(value) {
-  const n = value.length;
-  if (!B64.test(value) || n % 4 === 1) return null;
-  const unused = [0, 0, 0x0f, 0x03][n % 4];
-  if (unused && (B64_VALUE(value[n - 1]) & unused) !== 0) return null;
-  return Math.floor((3 * n) / 4);
-}
-
-// The fields of a stored string, split the way the engine reads them: identifier, an optional
-// "v=" version, an optional parameter string (a field with "="), salt, hash.
-function fields(phc) {
-  const parts = phc.split('$');
-  if (parts.length < 2 || parts[0] !== '' || phc === '') return null;
-  let i = 2;
-  const out = { id: parts[1], version: null, params: null, salt: null, hash: null, extra: false };
-  if (i < parts.length && parts[i].startsWith('v=') && !parts[i].includes(',')) out.version = parts[i++].slice(2);
-  if (i < parts.length && parts[i].includes('=')) out.params = parts[i++];
-  if (i < parts.length) out.salt = parts[i++];
-  if (i < parts.length) out.hash = parts[i++];
-  out.extra = i < parts.length;
-  return out;
-}
-
-/*
- * The one reading of a stored string, as `verify` reads it. Returns
- *   costs:   the m, t and p verify would compute with (the last of each; absent ones the
- *            defaults), or null when verify cannot get that far (the string does not split into
- *            fields, or an m, t or p is not a decimal: verify answers without taking memory);
- *   problem: why verify could never accept the string, or null;
- *   info:    everything inspect reports, when there is no problem.
- */
-function read(phc) {
-  const f = fields(phc);
-  if (!f) return { costs: null, problem: 'missing field', info: null };
-  if (!NAME.test(f.id)) return { costs: null, problem: 'invalid algorithm identifier', info: null };
-  let problem = null;
-  const note = (what) => {
-    problem ??= what;
-  };
-  if (f.extra) note('trailing fields');
-
-  let costs = { memoryCost: DEFAULTS.memoryCost, timeCost: DEFAULTS.timeCost, parallelism: DEFAULTS.parallelism };
-  if (f.params !== null) {
-    if (f.params.length > LIMITS.maxParamsLength) note('parameter string too long');
-    for (const pair of f.params.split(',')) {
-      const [name, value, ...more] = pair.split('=');
-      if (!NAME.test(name) || value === undefined || more.length || !VALUE.test(value)) {
-        note(`malformed parameter "${pair}"`);
-      } else if (Object.hasOwn(COSTS, name)) {
-        const n = decimal(value);
-        if (n === null) {
-          note(`parameter ${name} is not a decimal number`);
-          costs = null;
-        } else if (costs) {
-          costs[COSTS[name]] = n;
-        }
-      } else if (name === 'keyid' || name === 'data') {
-        const n = b64Bytes(value);
-        if (n === null || n > (name === 'keyid' ? 8 : LIMITS.maxDataBytes)) note(`parameter ${name} is invalid`);
-      } else {
-        note(`unknown parameter ${name}`);
-      }
-    }
-  }
-  const saltLength = f.salt !== null && SALT.test(f.salt) ? b64Bytes(f.salt) : null;
-  if (f.salt === null || !SALT.test(f.salt)) note('missing or invalid salt');
-  else if (saltLength === null || saltLength < LIMITS.minSaltBytes) {
-    note(`salt is not B64 of at least ${LIMITS.minSaltBytes} bytes`);
-  }
-  const hashLength = f.hash === null ? null : b64Bytes(f.hash);
-  if (hashLength === null || hashLength < LIMITS.minHashBytes || hashLength > LIMITS.maxHashBytes) {
-    note('missing or invalid hash');
-  }
-  const algorithm = IDS.indexOf(f.id);
-  if (algorithm < 0) note(`unsupported algorithm ${f.id}`);
-  const versionNumber = f.version === null ? ABSENT_VERSION : decimal(f.version);
-  const version = VERSION_NUMBERS.indexOf(versionNumber);
-  if (version < 0) note(`unsupported version ${f.version}`);
-  if (costs) {
-    const { memoryCost: m, timeCost: t, parallelism: p } = costs;
-    if (t < 1 || p < 1 || p > MAX_LANES || m < 8 || m < 8 * p) note('cost parameters out of range');
-  }
-  const info = problem ? null : { id: f.id, algorithm, version, versionNumber, ...costs, saltLength, hashLength };
-  return { costs, problem, info };
 }
 
 /**
@@ -376,6 +270,13 @@ async function calibrate({ targetMs = 250, maxMemoryCost = 65536, minMemoryCost,
     return Math.max(minMemory, Math.min(maxMemory, m >= 2048 ? m - (m % 1024) : Math.floor(m)));
   };
   const miss = (ms) => Math.abs(Math.log(ms / targetMs));
+  // Time grows with memory x passes: of two settings timed on the same side of the target, the
+  // one with the cost nearer to it is nearer, whatever the noise of the two timings says.
+  const nearer = (a, b) => {
+    const over = a.ms > targetMs;
+    if (over === b.ms > targetMs && a.m * a.t !== b.m * b.t) return over === a.m * a.t < b.m * b.t;
+    return miss(a.ms) < miss(b.ms);
+  };
 
   let m = roundMemory(Math.max(4096, minMemory));
   let t = minTime;
@@ -409,7 +310,7 @@ async function calibrate({ targetMs = 250, maxMemoryCost = 65536, minMemoryCost,
     m = nextM;
     t = nextT;
     ms = next;
-    if (miss(ms) < miss(best.ms)) best = { m, t, ms };
+    if (nearer({ m, t, ms }, best)) best = { m, t, ms };
   }
   const result = { options: { memoryCost: best.m, timeCost: best.t, parallelism: p, algorithm }, ms: best.ms };
   if (refused !== Infinity) result.memoryRefused = { refused, largestRan };

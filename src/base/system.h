@@ -20,6 +20,18 @@ std::size_t systemPageSize();
 // pages. Advice only: where the system cannot follow it, the area works as it is.
 void adviseBlockArea(void* memory, std::size_t bytes, bool hugePages);
 
+// Advice that whole huge pages of a block area take small pages after all (see area.cpp).
+void adviseSmallPages(void* memory, std::size_t bytes);
+
+// Makes the pages of [memory, memory + bytes) resident and writable in one request, as writing
+// a byte to each would, without writing; false where the system cannot (the caller then
+// touches them).
+[[nodiscard]] bool populatePages(void* memory, std::size_t bytes);
+
+// The CPU time this thread has run, in nanoseconds: the system's time on its page faults
+// counts, time spent waiting for a CPU does not. 0 where the system does not tell.
+std::uint64_t threadCpuNanoseconds();
+
 // Hands whole pages back to the system (`memory` and `bytes` multiples of systemPageSize()):
 // they read as zero afterwards and leave the resident set at once, while staying allocated.
 // False where that cannot be done; the caller then writes the zeros itself.

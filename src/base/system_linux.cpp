@@ -10,6 +10,7 @@
 #include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/sysinfo.h>
+#include <time.h>
 #include <unistd.h>
 #if defined(__arm__)
 #include <asm/hwcap.h>
@@ -388,6 +389,31 @@ void adviseBlockArea(void* memory, std::size_t bytes, bool hugePages) {
   // The pages at either end may hold other allocations too; they leave the dump with it.
   madvise(pages, length, MADV_DONTDUMP);
   if (hugePages) madvise(pages, length, MADV_HUGEPAGE);
+}
+
+void adviseSmallPages(void* memory, std::size_t bytes) {
+  madvise(memory, bytes, MADV_NOHUGEPAGE);
+}
+
+bool populatePages(void* memory, std::size_t bytes) {
+  // Linux 5.14; older kernels refuse the advice.
+#if defined(MADV_POPULATE_WRITE)
+  constexpr int kPopulateWrite = MADV_POPULATE_WRITE;
+#else
+  constexpr int kPopulateWrite = 23;
+#endif
+  const std::size_t page = systemPageSize();
+  const auto address = reinterpret_cast<std::uintptr_t>(memory);
+  const std::uintptr_t start = roundDown(address, page);
+  return madvise(reinterpret_cast<void*>(start), roundUp(address + bytes, page) - start,
+                 kPopulateWrite) == 0;
+}
+
+std::uint64_t threadCpuNanoseconds() {
+  timespec now{};
+  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0) return 0;
+  return static_cast<std::uint64_t>(now.tv_sec) * 1000000000u +
+         static_cast<std::uint64_t>(now.tv_nsec);
 }
 
 bool discardPages(void* memory, std::size_t bytes) {

@@ -43,6 +43,17 @@ std::size_t systemPageSize() {
 // mapping time, not advised.
 void adviseBlockArea(void*, std::size_t, bool) {}
 
+// No transparent huge pages here: nothing to choose between, and areas are touched in.
+void adviseSmallPages(void*, std::size_t) {}
+
+bool populatePages(void*, std::size_t) {
+  return false;
+}
+
+std::uint64_t threadCpuNanoseconds() {
+  return 0;
+}
+
 // MADV_FREE and MADV_DONTNEED do not promise zeros here: the caller writes them.
 bool discardPages(void*, std::size_t) {
   return false;

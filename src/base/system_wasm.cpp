@@ -28,6 +28,17 @@ std::size_t systemPageSize() {
 // No core dumps and no huge pages here.
 void adviseBlockArea(void*, std::size_t, bool) {}
 
+// One linear memory, already there: nothing to choose between or to fault in.
+void adviseSmallPages(void*, std::size_t) {}
+
+bool populatePages(void*, std::size_t) {
+  return false;
+}
+
+std::uint64_t threadCpuNanoseconds() {
+  return 0;
+}
+
 // Linear memory never goes back to the host: the caller writes the zeros.
 bool discardPages(void*, std::size_t) {
   return false;

@@ -47,6 +47,17 @@ std::size_t systemPageSize() {
 // range cannot be left out of a minidump by advice either. Nothing to do.
 void adviseBlockArea(void*, std::size_t, bool) {}
 
+// No transparent huge pages here: nothing to choose between, and areas are touched in.
+void adviseSmallPages(void*, std::size_t) {}
+
+bool populatePages(void*, std::size_t) {
+  return false;
+}
+
+std::uint64_t threadCpuNanoseconds() {
+  return 0;
+}
+
 bool discardPages(void* memory, std::size_t bytes) {
   // MEM_RESET leaves the contents undefined, so the zeros are written first; the pages then
   // leave the working set without being paged out. Decommitting instead would need a

@@ -3,6 +3,7 @@
 
 #include <mimalloc.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "base/system.h"
@@ -49,14 +50,69 @@ BlockArea allocateBlockArea(std::size_t bytes) {
   return BlockArea{static_cast<Block*>(memory), bytes, false};
 }
 
-void faultInBlockArea(BlockArea& area) {
-  auto* const bytes = reinterpret_cast<volatile unsigned char*>(area.blocks);
+namespace {
+
+// Where the memory behind them is at hand, huge pages fault in several times faster than
+// small ones. A virtual machine that hands its free memory back to the host (free page
+// reporting, a balloon) has a fresh huge page wait for the host to back all of it, while
+// small pages mostly come from memory the guest still holds: there, small pages are the
+// faster, though the computation runs slower on them. Which holds shows only as pages fault in,
+// and changes as memory is freed, so each new large area measures it: small pages on its end
+// first, then huge pages a chunk at a time from its start for as long as they keep up.
+constexpr std::size_t kSmallProbe = std::size_t{8} << 20;
+constexpr std::size_t kHugeChunk = std::size_t{16} << 20;
+
+void populateAll(unsigned char* start, std::size_t bytes) {
+  if (populatePages(start, bytes)) return;
+  auto* const touched = reinterpret_cast<volatile unsigned char*>(start);
   const std::size_t page = systemPageSize();
-  for (std::size_t at = 0; at < area.bytes; at += page) bytes[at] = 0;
-  if (area.bytes > 0) bytes[area.bytes - 1] = 0;
-  // Resident now: freeing it hands the pages back at once rather than when the allocator gets
-  // round to it.
+  for (std::size_t at = 0; at < bytes; at += page) touched[at] = 0;
+  if (bytes > 0) touched[bytes - 1] = 0;
+}
+
+// Populates [start, start + bytes), telling `hooks` of each piece once it is in.
+void populate(const FaultInHooks& hooks, unsigned char* start, std::size_t bytes) {
+  for (std::size_t at = 0; at < bytes; at += kFaultInPiece) {
+    const std::size_t piece = std::min(kFaultInPiece, bytes - at);
+    populateAll(start + at, piece);
+    if (hooks.resident != nullptr) hooks.resident(hooks.context, piece);
+  }
+}
+
+// The CPU time, in ns, of populating [start, start + bytes).
+double timedPopulate(const FaultInHooks& hooks, unsigned char* start, std::size_t bytes) {
+  const std::uint64_t before = hooks.clock();
+  populate(hooks, start, bytes);
+  return static_cast<double>(hooks.clock() - before);
+}
+
+}  // namespace
+
+void faultInBlockArea(BlockArea& area, const FaultInHooks& given) {
+  auto* const start = reinterpret_cast<unsigned char*>(area.blocks);
+  // Resident from here on: freeing it hands the pages back at once rather than when the
+  // allocator gets round to it.
   area.written = true;
+  if (area.bytes < kPageChoiceFromBytes) {
+    populate(given, start, area.bytes);
+    return;
+  }
+  FaultInHooks hooks = given;
+  if (hooks.clock == nullptr) hooks.clock = threadCpuNanoseconds;
+  const std::size_t split = (area.bytes - kSmallProbe) / kHugePage * kHugePage;
+  adviseSmallPages(start + split, area.bytes - split);
+  const double smallPerByte = timedPopulate(hooks, start + split, area.bytes - split) /
+                              static_cast<double>(area.bytes - split);
+  std::size_t at = 0;
+  while (at < split) {
+    const std::size_t chunk = std::min(kHugeChunk, split - at);
+    const double ns = timedPopulate(hooks, start + at, chunk);
+    at += chunk;
+    if (ns > smallPerByte * static_cast<double>(chunk)) break;
+  }
+  if (at == split) return;
+  adviseSmallPages(start + at, split - at);
+  populate(hooks, start + at, split - at);
 }
 
 void freeBlockArea(const BlockArea& area) {

@@ -47,13 +47,12 @@ bool BlockMemory::allocate(MemoryLease& lease, std::uint64_t blocks) {
 // pages already in would otherwise count twice (resident, and untouched in the claim), and
 // calls that fit beside it would be turned away meanwhile.
 void BlockMemory::faultIn() {
-  constexpr std::size_t kPiece = std::size_t{32} << 20;
-  for (std::size_t at = 0; at < area_.bytes; at += kPiece) {
-    BlockArea piece{area_.blocks + at / kBlockBytes, std::min(kPiece, area_.bytes - at), false};
-    faultInBlockArea(piece);
-    touchClaim(*claim_, piece.bytes);
-  }
-  area_.written = true;
+  FaultInHooks hooks;
+  hooks.resident = [](void* claim, std::size_t bytes) {
+    touchClaim(*static_cast<MemoryClaim*>(claim), bytes);
+  };
+  hooks.context = claim_;
+  faultInBlockArea(area_, hooks);
 }
 
 BlockMemory::~BlockMemory() {

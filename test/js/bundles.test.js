@@ -19,7 +19,10 @@ const major = Number(process.versions.node.split('.')[0]);
 const otherRuntime = (typeof globalThis.Deno === 'object' || process.versions.bun) && 'bundlers run under Node here';
 const emulated = (process.env.ARGONITE_TEST_EMULATOR ?? '') !== '' && 'bundlers run on the host only';
 const nativeFile = path.join(root, 'build', 'Release', 'argonite.node');
+// The package carries lib/wasm-host.js, which the WebAssembly build writes; without it webpack
+// cannot resolve lib/wasm.js.
 const skip = otherRuntime || emulated || (!fs.existsSync(nativeFile) && 'no native build: npm run build:addon') ||
+  (!fs.existsSync(path.join(root, 'lib', 'wasm-host.js')) && 'no lib/wasm-host.js: run node scripts/build-wasm.js') ||
   (!fs.existsSync(path.join(root, 'node_modules', 'esbuild')) && 'esbuild is not installed (npm install)');
 const noWebpack = major < 20 ? 'webpack-cli needs Node 20 or later' : false;
 
@@ -85,7 +88,7 @@ test('server bundles find the installed package', { skip, timeout: 600000 }, asy
         for (const [where, cwd] of [[file, app], [copy, root]]) {
           const child = runBundle(where, cwd);
           assert.equal(child.status, 0, child.stderr);
-          assert.deepEqual(JSON.parse(child.stdout), { backend: 'native', raw: expected });
+          assert.deepEqual(JSON.parse(child.stdout), { backend: 'native', raw: expected, needsRehash: false });
           assert.equal(child.stderr, '');
         }
       });
@@ -96,7 +99,7 @@ test('server bundles find the installed package', { skip, timeout: 600000 }, asy
         try {
           const child = runBundle(file);
           assert.equal(child.status, 0, child.stderr);
-          assert.deepEqual(JSON.parse(child.stdout), { backend: 'wasm', raw: expected });
+          assert.deepEqual(JSON.parse(child.stdout), { backend: 'wasm', raw: expected, needsRehash: false });
           assert.equal(child.stderr.match(/\[ARGONITE_WASM_FALLBACK\] ArgoniteWarning/g)?.length, 1, child.stderr);
           assert.match(child.stderr, new RegExp(`${escape(installed)}/prebuilds/${target}/argonite\\.node: not found`));
           assert.match(child.stderr, /npx argonite build-native/);

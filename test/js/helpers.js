@@ -129,7 +129,15 @@ const cliRaw = (password, settings) => Buffer.from(cli(password, settings, 'r'),
 const foreignEnv = Object.fromEntries(Object.entries(process.env)
   .filter(([name]) => name !== 'NODE_OPTIONS' && name !== 'LD_PRELOAD'));
 
+// This package's own command line in a child process: its exit status and output as text.
+const ARGONITE_BIN = path.resolve(__dirname, '..', '..', 'bin', 'argonite.js');
+const argoniteCommand = (args, input, env) => spawnSync(process.execPath, [ARGONITE_BIN, ...args],
+  { input, encoding: 'utf8', env: env && { ...process.env, ...env } });
+const FAST_FLAGS = ['--memory-cost', '8', '--time-cost', '1'];
+const SALT_FLAGS = ['--salt', SALT.toString('base64')];
+
 module.exports = {
   argonite, FAST, SALT, b64, unb64, phcFields, throwsError,
   skipWithoutCli, cliEncoded, cliRaw, underWasm, missingBuild, loadPeer, foreignEnv,
+  ARGONITE_BIN, argoniteCommand, FAST_FLAGS, SALT_FLAGS,
 };

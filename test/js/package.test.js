@@ -44,12 +44,15 @@ test('entries', async (t) => {
     for (const key of Object.keys(native)) assert.equal(esm[key], native[key], key);
   });
 
-  await t.test('argonite/tools is the same module from both', async () => {
-    const cjs = require('argonite/tools');
-    const esm = await import('argonite/tools');
-    assert.equal(esm.default, cjs);
-    for (const key of Object.keys(cjs)) assert.equal(esm[key], cjs[key], key);
-  });
+  for (const entry of ['argonite/tools', 'argonite/argon2-compat']) {
+    await t.test(`${entry} is the same module from both`, async () => {
+      const cjs = require(entry);
+      const esm = await import(entry);
+      assert.equal(esm.default, cjs);
+      assert.deepEqual(Object.keys(esm).filter((k) => k !== 'default').sort(), Object.keys(cjs).sort());
+      for (const key of Object.keys(cjs)) assert.equal(esm[key], cjs[key], key);
+    });
+  }
 });
 
 test('prebuilt binary', {
@@ -74,6 +77,8 @@ test('prebuilt binary', {
   await t.test('the tarball holds the entries, types, tools, command line and prebuild', () => {
     for (const file of ['index.js', 'index.mjs', 'index.d.ts', 'lib/api.d.ts', 'lib/browser.d.mts', 'lib/binding.js',
       'lib/version.js', 'tools/index.js', 'tools/index.mjs', 'tools/index.d.ts', 'bin/argonite.js', 'scripts/build.js',
+      'argon2-compat/index.js', 'argon2-compat/index.mjs', 'argon2-compat/index.d.ts', 'lib/phc-read.js', 'lib/phc-limits.js',
+      'src/phc/limits.json',
       'scripts/targets.json',
       `prebuilds/${target}/argonite.node`, `prebuilds/${target}/mimalloc.LICENSE`]) {
       assert.ok(packed.includes(file), `${file} is not packed`);

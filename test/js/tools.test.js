@@ -795,6 +795,19 @@ test('calibrate', async (t) => {
     await assert.rejects(calibrate({ maxMemoryCost: 15, parallelism: 2 }), { code: 'InvalidArg' });
   });
 
+  await t.test('of two settings timed over the target, the cheaper one is nearer, whatever the timings say', async (t2) => {
+    // A clock that moves only in hashRaw: the cheapest setting is timed slowest, as a loaded
+    // machine may time it.
+    let now = 0;
+    t2.mock.method(performance, 'now', () => now);
+    t2.mock.method(argonite, 'hashRaw', async (password, options) => {
+      now += options.memoryCost === 64 ? 5 : 2;
+      return Buffer.alloc(32);
+    });
+    const { options, ms } = await calibrate({ targetMs: 0.001, samples: 1, minMemoryCost: 64, minTimeCost: 1 });
+    assert.deepEqual([options.memoryCost, options.timeCost, ms], [64, 1, 5]);
+  });
+
   await t.test('proposes nothing below hash\'s own default unless asked, however short the target', async () => {
     // A target no hash meets: the floor is the answer.
     const { options } = await calibrate({ targetMs: 0.001, samples: 1 });

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -18,14 +19,17 @@
 #include <vector>
 
 #include "blocks/area.h"
+#include "blocks/block_memory.h"
 
 namespace argonite {
 namespace {
 
-// The VmFlags of every mapping of /proc/self/smaps that overlaps [start, end).
-std::vector<std::string> vmFlagsOver(std::uintptr_t start, std::uintptr_t end) {
+// The lines starting with `field` of every mapping of /proc/self/smaps that overlaps
+// [start, end).
+std::vector<std::string> smapsLinesOver(std::uintptr_t start, std::uintptr_t end,
+                                        const std::string& field) {
   std::ifstream smaps("/proc/self/smaps");
-  std::vector<std::string> flags;
+  std::vector<std::string> lines;
   std::string line;
   bool overlapping = false;
   while (std::getline(smaps, line)) {
@@ -34,11 +38,15 @@ std::vector<std::string> vmFlagsOver(std::uintptr_t start, std::uintptr_t end) {
     std::istringstream fields(line);
     if (fields >> std::hex >> from >> dash >> to && dash == '-' && line.find(':') > 8) {
       overlapping = from < end && to > start;
-    } else if (overlapping && line.rfind("VmFlags:", 0) == 0) {
-      flags.push_back(line);
+    } else if (overlapping && line.rfind(field, 0) == 0) {
+      lines.push_back(line);
     }
   }
-  return flags;
+  return lines;
+}
+
+std::vector<std::string> vmFlagsOver(std::uintptr_t start, std::uintptr_t end) {
+  return smapsLinesOver(start, end, "VmFlags:");
 }
 
 // Whether advice given here shows in smaps at all: qemu's user mode accepts madvise and
@@ -76,6 +84,95 @@ TEST(BlockAreaAdvice, AreasStayOutOfCoreDumpsAndLargeOnesAskForHugePages) {
     freeBlockArea(area);
   }
 }
+
+// The sum of one field ("Rss:", in kB) over the mappings of /proc/self/smaps that overlap
+// [start, end).
+std::uint64_t smapsKiBOver(std::uintptr_t start, std::uintptr_t end, const std::string& field) {
+  std::uint64_t sum = 0;
+  for (const std::string& line : smapsLinesOver(start, end, field)) {
+    sum += std::stoull(line.substr(field.size()));
+  }
+  return sum;
+}
+
+// A made-up clock for faultInBlockArea: the first span it measures (the small pages) takes
+// `first` ns, every later one (a chunk of huge pages) `later`.
+std::uint64_t clockFirst = 0, clockLater = 0, clockNow = 0;
+int clockCalls = 0;
+std::uint64_t madeUpClock() {
+  ++clockCalls;
+  // Calls come in pairs, before and after each span.
+  if (clockCalls % 2 == 0) clockNow += clockCalls == 2 ? clockFirst : clockLater;
+  return clockNow;
+}
+
+// Both ways a large area can be faulted in, with the real pages: huge pages all along where
+// they keep up with small ones, small pages for the rest once a chunk of huge ones falls
+// behind. Either way the whole area is resident afterwards.
+TEST(BlockAreaFaultIn, LargeAreasTakeHugePagesOnlyWhileTheyFaultInFasterThanSmallOnes) {
+  if (!adviceShowsInSmaps()) GTEST_SKIP() << "madvise advice does not show in smaps here";
+  const struct {
+    const char* what;
+    std::uint64_t small, huge;  // ns for the small-page probe, for each chunk of huge pages
+    bool hugeKept;
+  } cases[] = {{"huge pages faster", 1000000, 1, true}, {"huge pages slower", 1, 1000000, false}};
+  for (const auto& c : cases) {
+    BlockArea area = allocateBlockArea(kPageChoiceFromBytes);
+    ASSERT_NE(area.blocks, nullptr) << c.what;
+    clockFirst = c.small;
+    clockLater = c.huge;
+    clockNow = 0;
+    clockCalls = 0;
+    FaultInHooks hooks;
+    hooks.clock = madeUpClock;
+    hooks.resident = [](void* sums, std::size_t bytes) {
+      auto* const s = static_cast<std::size_t*>(sums);
+      s[0] += bytes;
+      s[1] = std::max(s[1], bytes);
+    };
+    std::size_t sums[2] = {0, 0};  // bytes told resident, the largest part
+    hooks.context = sums;
+    faultInBlockArea(area, hooks);
+    EXPECT_TRUE(area.written) << c.what;
+    // Parts are told as they come in (a claim counts them touched), adding up to the area.
+    EXPECT_EQ(sums[0], area.bytes) << c.what;
+    EXPECT_LE(sums[1], kFaultInPiece) << c.what;
+    const auto start = reinterpret_cast<std::uintptr_t>(area.blocks);
+    const std::uintptr_t end = start + area.bytes;
+    EXPECT_GE(smapsKiBOver(start, end, "Rss:") * 1024, area.bytes) << c.what;
+    // The first half is past any chunk timed before the switch, and short of the small-page
+    // probe at the end.
+    const std::uintptr_t middle = start + area.bytes / 2;
+    const std::vector<std::string> firstHalf = vmFlagsOver(start + area.bytes / 4, middle);
+    ASSERT_FALSE(firstHalf.empty()) << c.what;
+    for (const std::string& line : firstHalf) {
+      EXPECT_EQ(line.find(" hg") != std::string::npos, c.hugeKept) << c.what << ": " << line;
+      EXPECT_EQ(line.find(" nh") != std::string::npos, !c.hugeKept) << c.what << ": " << line;
+    }
+    // The last page is always the small-page probe.
+    for (const std::string& line : vmFlagsOver(end - 4096, end)) {
+      EXPECT_NE(line.find(" nh"), std::string::npos) << c.what << ": " << line;
+    }
+    freeBlockArea(area);
+  }
+}
+
+// A call's own large area goes through the same choice: its end is the small-page probe, whatever
+// the host's pages then favour.
+TEST(BlockAreaFaultIn, ALargeCallsAreaEndsInTheSmallPageProbe) {
+  if (!adviceShowsInSmaps()) GTEST_SKIP() << "madvise advice does not show in smaps here";
+  {
+    BlockMemory memory;
+    ASSERT_TRUE(memory.allocate(kPageChoiceFromBytes / kBlockBytes));
+    const auto end = reinterpret_cast<std::uintptr_t>(memory.blocks()) + kPageChoiceFromBytes;
+    const std::vector<std::string> last = vmFlagsOver(end - 4096, end);
+    EXPECT_FALSE(last.empty());
+    for (const std::string& line : last) EXPECT_NE(line.find(" nh"), std::string::npos) << line;
+    memory.markWritten();
+  }
+  releaseIdleBlockAreas({});  // not kept idle for the rest of the suite
+}
+
 
 // A made-up /proc and cgroup tree in a temporary directory.
 class CgroupFiles : public ::testing::Test {

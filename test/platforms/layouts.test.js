@@ -91,7 +91,7 @@ test('package managers and their layouts', { skip, timeout: 60 * MINUTE }, async
           assert.equal(result.status, 0, `${result.stdout}${result.stderr}`);
           const child = run(node, [path.join(app, 'dist', bundle.file)], { cwd: app, env: runEnv });
           assert.equal(child.status, 0, child.output);
-          assert.deepEqual(JSON.parse(child.stdout.trim().split('\n').pop()), { backend: 'native', raw: expected });
+          assert.deepEqual(JSON.parse(child.stdout.trim().split('\n').pop()), { backend: 'native', raw: expected, needsRehash: false });
         });
       }
     });
