@@ -300,8 +300,7 @@ void onDecided(MemoryClaim& claim) {
   }
   if (!handed) {
     // What it holds of the budget comes back.
-    releaseClaimBlocks(*call);
-    releaseClaimOutput(*call);
+    call->lease = MemoryLease{};
     // Its environment has ended and let go of it already (its thread runs no more): the
     // call is freed here. Refused by an open function, it stays, known to its thread.
     if (closed) call->ops->destroy(call);

@@ -1,4 +1,4 @@
-// One call's blocks: drawn on its claim (or a claim of its own), from the pool or the system.
+// One call's blocks, drawn on its lease from the pool or the system, and the lease itself.
 #include "blocks/block_memory.h"
 
 #include <algorithm>
@@ -60,10 +60,6 @@ BlockMemory::~BlockMemory() {
   poolBlockArea(area_);
   if (claim_ != nullptr) releaseClaimBlocks(*claim_);
 }
-
-}  // namespace argonite
-
-namespace argonite {
 
 MemoryLease MemoryLease::over(MemoryClaim& claim) {
   return MemoryLease(&claim, false);
