@@ -122,8 +122,9 @@ constexpr std::uint32_t kDefaultBlocks = 19456;
 // wiped and pooled again.
 void defaultBlockMemory(benchmark::State& state) {
   for (auto _ : state) {
+    MemoryLease lease = MemoryLease::wait(std::uint64_t{kDefaultBlocks} * kBlockBytes);
     BlockMemory memory;
-    if (!memory.allocate(kDefaultBlocks)) {
+    if (!memory.allocate(lease, kDefaultBlocks)) {
       state.SkipWithError("no memory");
       return;
     }
