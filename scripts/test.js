@@ -15,7 +15,7 @@ const quick = process.argv.includes('--quick');
 const SLOW_JS = new Set([
   'bundles.test.js', // bundles made by esbuild, webpack and rollup in a project
   'leaks.test.js', // 10,000 calls per path, memory after GC
-  'memory_limit.test.js', // a child cgroup of 640 MiB, nine 192 MiB calls (as root)
+  'memory_limit.test.js', // a child cgroup of 640 MiB, nine 224 MiB calls (as root)
   'memory_waits.test.js', // calls waiting under cgroup and address-space limits, 300 MiB outputs
   'package.test.js', // npm pack, installs of the tarball
   'readme.test.js', // every snippet of the docs in a project of its own

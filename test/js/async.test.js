@@ -120,12 +120,12 @@ test('aborting a queued call rejects it at once and it never computes', () => {
 });
 
 test('aborting a running call rejects at once and its result is discarded', () => {
-  const { attempts, works } = runChild('abort_running.js', { env: { UV_THREADPOOL_SIZE: '1' } });
+  const { attempts, works } = runChild('abort_running.js');
   const { outcome, at } = attempts.at(-1);
   assert.deepEqual(outcome, { code: 'Cancelled', message: 'AbortError' }, JSON.stringify(attempts));
-  // The call queued behind could start only once the aborted computation had ended: the
-  // rejection comes long before that, not with the computation's end.
-  assert.ok(at.rejected - at.abort < (at.behind - at.abort) / 2, JSON.stringify(attempts));
+  // The twin settles no sooner than the aborted computation ends: the rejection comes long
+  // before that, not with the computation's end.
+  assert.ok(at.rejected - at.abort < (at.twin - at.abort) / 2, JSON.stringify(attempts));
   // The module still works once the discarded computation has ended.
   assert.equal(works, true);
 });

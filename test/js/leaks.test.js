@@ -14,9 +14,11 @@ const skip = process.env.ARGONITE_UNDER_ASAN === '1'
       : false;
 
 test('hashing, verifying, rejected and aborted calls retain no memory', { skip }, () => {
+  // 200,000 calls: beside the other test files on a busy machine, several minutes.
   const figures = runChild('leak_check.js', {
     flags: ['--expose-gc'], args: ['5000'],
     env: { MIMALLOC_PAGE_RESET: '1', MIMALLOC_RESET_DELAY: '0' },
+    timeout: 600000,
   });
   console.log(`bytes retained per call: ${JSON.stringify(figures)}`);
   const { retained, ...paths } = figures;

@@ -52,7 +52,9 @@ inCgroup('a call larger than the limit fails as too large, verify included', (cg
 });
 
 inCgroup('async calls that fit alone but not together wait their turn; a sync one is refused as busy', (cgroup) => {
-  const memoryCost = 192 * 1024;  // 192 MiB each, nine of them: only a few fit at once
+  // 224 MiB each: two fit the 640 MiB together, with room for the application; a third never
+  // does, however little memory this runtime's process takes.
+  const memoryCost = 224 * 1024;
   const count = 8;
   // The admitted calls are held until the sync call has been made (a hook of the test build):
   // had the main thread stalled meanwhile (a reclaim near the limit), every async call could

@@ -18,8 +18,11 @@ const hooksBuild = underAsan ? process.env.ARGONITE_ASAN_HOOKS_ADDON
 const tooLarge = 'memory cost is too large';
 const busy = 'memory is busy, try again later';
 
-function inCgroup(name, body, { needsHooks = false, limit = 1024 * MiB, second, asan = false } = {}) {
+function inCgroup(name, body, { needsHooks = false, limit = 1024 * MiB, second, asan = false, libuvPool = false } = {}) {
   let skip = underWasm('bounded by its own memory (2 GiB), it does not read the container\'s limit');
+  if (!skip && libuvPool && (process.versions.bun || globalThis.Deno)) {
+    skip = 'this runtime runs async calls on a pool of its own, not of UV_THREADPOOL_SIZE threads';
+  }
   if (!skip && underAsan && !asan) skip = 'the address sanitizer keeps freed memory in quarantine, beyond a small limit';
   if (!skip && needsHooks && !fs.existsSync(hooksBuild)) skip = 'no test build of the addon (build/Test/argonite_hooks.node)';
   const made = skip ? { skip } : makeCgroup(limit);
@@ -130,7 +133,7 @@ inCgroup('a burst of async calls that fits the sizing rule refuses no sync call'
   assert.equal(r.verified, 40);
   assert.ok(r.sync.made > 0, JSON.stringify(r));
   assert.deepEqual(r.sync.refused, [], JSON.stringify(r));
-}, { limit: 256 * MiB });
+}, { limit: 256 * MiB, libuvPool: true });
 
 // While a large call's fresh area faults in, its pages count once (resident, or still to
 // come), never twice: small calls beside it are not turned away.
