@@ -1,9 +1,7 @@
 'use strict';
 // In the WebAssembly build too, an asynchronous call that does not fit beside a running one
 // waits for it (its admission comes back from the worker that ended the first call), and a
-// synchronous one is refused at once as busy. A call claims its memory when a worker takes it
-// up, so the sync call is made once the first call is filling its blocks (the process's
-// resident memory has grown by more than the workers take).
+// synchronous one is refused at once.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -16,15 +14,21 @@ test('two calls of 1.1 GiB in the 2 GiB memory: the second waits, a sync one is 
 }, async () => {
   const argonite = require('../../lib/wasm').load().exports;
   const options = { memoryCost: 1153434, timeCost: 1, salt: Buffer.from('somesaltsomesalt') };
-  const before = process.memoryUsage().rss;
   const calls = [argonite.hashRaw('a', options), argonite.hashRaw('b', options)];
-  const deadline = Date.now() + 60000;
-  while (process.memoryUsage().rss - before < 256 * 2 ** 20) {
-    assert.ok(Date.now() < deadline, 'the first call never started filling its blocks');
-    await new Promise((resolve) => setTimeout(resolve, 5));
+  let pending = true;
+  Promise.all(calls).finally(() => { pending = false; });
+  // An async call claims its memory only on its thread: a sync call made before that runs.
+  // Once one holds its memory, a sync call that would not fit beside it is refused as busy.
+  const refusals = [];
+  for (let attempt = 0; pending && refusals.length === 0 && attempt < 10; attempt++) {
+    try {
+      argonite.hashRawSync('c', { ...options, memoryCost: 1 << 20 });
+    } catch (error) {
+      refusals.push({ code: error.code, message: error.message });
+    }
+    await new Promise((resolve) => setImmediate(resolve));
   }
-  assert.throws(() => argonite.hashRawSync('c', options),
-    { code: 'GenericFailure', message: 'memory is busy, try again later' });
+  assert.deepEqual(refusals, [{ code: 'GenericFailure', message: 'memory is busy, try again later' }]);
   const [a, b] = await Promise.all(calls);
   assert.deepEqual([a.length, b.length], [32, 32]);
   assert.notDeepEqual(a, b);
