@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 
+#include "argon2/argon2.h"
 #include "argon2/engine.h"
 #include "argon2/kernels.h"
 
@@ -44,7 +45,8 @@ extern "C" __attribute__((visibility("default"))) int argonite_bench_hash(std::u
   const std::uint8_t password[8] = {'p', 'a', 's', 's', 'w', 'o', 'r', 'd'};
   std::uint8_t salt[16] = {};
   std::uint8_t tag[32];
+  argonite::MemoryLease lease = argonite::leaseFor(config);
   const auto error = argonite::computeArgon2WithKernel(argonite::supportedKernels()[index].fill,
-                                                       config, password, salt, tag);
+                                                       config, password, salt, tag, lease);
   return error ? 1 : 0;
 }

@@ -692,26 +692,25 @@ test('calibrate', async (t) => {
     }
   });
 
-  await t.test('the options it returns take about as long when timed again', async () => {
-    const targetMs = 80;
-    // The noise of a shared machine: a factor of 1.5 either way, and a second calibration when
-    // a burst of load from elsewhere spoils the first.
+  await t.test('the options it returns take about as long when timed again', async (t2) => {
+    // A machine modelled, so that the verdict is calibrate's and not the load's: a hash takes
+    // memory x passes / 1600 KiB per ms, a quarter more or less on each run (seeded), on a clock
+    // that moves only in hashRaw.
+    const { random } = seeded(0x2545f491);
+    const modelled = ({ memoryCost, timeCost }) => (memoryCost * timeCost) / 1600;
+    let now = 0;
+    t2.mock.method(performance, 'now', () => now);
+    t2.mock.method(argonite, 'hashRaw', async (password, options) => {
+      now += modelled(options) * (0.75 + 0.5 * random());
+      return Buffer.alloc(32);
+    });
     const within = (value, around) => value > around / 1.5 && value < around * 1.5;
-    const misses = [];
-    for (let attempt = 0; attempt < 2; attempt++) {
+    for (const targetMs of [20, 80, 250, 1000]) {
       const { options, ms } = await calibrate({ targetMs, maxMemoryCost: 65536, minMemoryCost: 8, minTimeCost: 1 });
-      const times = [];
-      for (let i = 0; i < 9; i++) {
-        const start = performance.now();
-        await argonite.hashRaw('again', { ...options, salt: SALT });
-        times.push(performance.now() - start);
-      }
-      const median = times.sort((a, b) => a - b)[4];
-      if (within(ms, targetMs) && within(median, targetMs)) return;
-      misses.push(`calibrate reported ${ms.toFixed(1)} ms with ${JSON.stringify(options)}, timed again ` +
-        `${median.toFixed(1)} ms (${times.map((x) => x.toFixed(1))})`);
+      const label = `${targetMs} ms target: ${JSON.stringify(options)}, reported ${ms.toFixed(1)} ms`;
+      assert.ok(within(ms, targetMs), label);
+      assert.ok(within(modelled(options), targetMs), label);
     }
-    assert.fail(`for a ${targetMs} ms target:\n${misses.join('\n')}`);
   });
 
   await t.test('grows memory first, and only as far as the target needs', async () => {
