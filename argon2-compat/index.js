@@ -67,13 +67,17 @@ function digestText(digest) {
   return digest;
 }
 
-// npm argon2 computes past parameters it does not know and reads "08" as 8, where argonite's
-// verify answers false: the digest as npm argon2 reads it.
-const KNOWN = new Set(['m', 't', 'p', 'keyid', 'data']);
+// npm argon2 computes past parameters it does not use (keyid and those it does not know), takes
+// the last of a repeated m, t or p, and reads "08" as 8, where argonite's verify answers false or
+// refuses a long string: the digest as npm argon2 reads it.
+const USED = new Set(['m', 't', 'p', 'data']);
 function asNpmReadsIt(phc) {
   const f = fields(phc);
   if (!f?.params) return phc;
-  const known = f.params.split(',').filter((pair) => KNOWN.has(pair.split('=')[0]))
+  const pairs = f.params.split(',');
+  const name = (pair) => pair.split('=')[0];
+  const last = (pair, i) => !/^[mtp]=/.test(pair) || !pairs.slice(i + 1).some((later) => name(later) === name(pair));
+  const known = pairs.filter((pair, i) => USED.has(name(pair)) && last(pair, i))
     .map((pair) => (/^[mtp]=0[0-9]+$/.test(pair) ? `${pair[0]}=${Number(pair.slice(2))}` : pair));
   if (known.length === 0) return phc;
   const parts = phc.split('$');

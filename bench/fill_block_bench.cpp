@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "argon2/argon2.h"
 #include "argon2/engine.h"
 #include "argon2/fill_memory.h"
 #include "argon2/initial_hash.h"
@@ -77,7 +78,9 @@ void hashDefaultCost(benchmark::State& state, FillBlockFn fill, Argon2Variant va
   const std::vector<std::uint8_t> salt(16, 0x5a);
   std::vector<std::uint8_t> out(32);
   for (auto _ : state) {
-    const auto error = computeArgon2WithKernel(fill, config, password, salt, out);
+    // A computation gives its blocks back as it ends: a lease for each.
+    MemoryLease lease = leaseFor(config);
+    const auto error = computeArgon2WithKernel(fill, config, password, salt, out, lease);
     if (error) state.SkipWithError("Argon2 failed");
     benchmark::DoNotOptimize(out.data());
   }
@@ -119,8 +122,9 @@ constexpr std::uint32_t kDefaultBlocks = 19456;
 // wiped and pooled again.
 void defaultBlockMemory(benchmark::State& state) {
   for (auto _ : state) {
+    MemoryLease lease = MemoryLease::wait(std::uint64_t{kDefaultBlocks} * kBlockBytes);
     BlockMemory memory;
-    if (!memory.allocate(kDefaultBlocks)) {
+    if (!memory.allocate(lease, kDefaultBlocks)) {
       state.SkipWithError("no memory");
       return;
     }

@@ -23,12 +23,14 @@ const median = (xs) => {
   return s.length % 2 ? s[mid] : (s[mid - 1] + s[mid]) / 2;
 };
 
-// `argonite`: the module's exports; `hashWasm`: hash-wasm (or its argon2 build).
-function forms(argonite, hashWasm) {
+// `argonite`: the module's exports; `hashWasm`: hash-wasm (or its argon2 build); `before`:
+// another build's exports, timed beside argonite's, or null.
+function forms(argonite, hashWasm, before) {
   const options = (w) => ({ memoryCost: w.m, timeCost: w.t, parallelism: w.p, salt, outputLen: hashLength });
   return {
     sequential: {
       'argonite wasm': async (w) => argonite.hashRawSync(password, options(w)),
+      ...(before && { 'argonite wasm before': async (w) => before.hashRawSync(password, options(w)) }),
       'hash-wasm': (w) => hashWasm.argon2id({
         password, salt, parallelism: w.p, iterations: w.t, memorySize: w.m, hashLength,
         outputType: 'binary',
@@ -37,6 +39,7 @@ function forms(argonite, hashWasm) {
     // hash-wasm has no thread of its own: its calls compute one after another.
     concurrent: {
       'argonite wasm': (w) => argonite.hashRaw(password, options(w)),
+      ...(before && { 'argonite wasm before': (w) => before.hashRaw(password, options(w)) }),
       'hash-wasm': (w) => hashWasm.argon2id({
         password, salt, parallelism: w.p, iterations: w.t, memorySize: w.m, hashLength,
         outputType: 'binary',
@@ -46,8 +49,8 @@ function forms(argonite, hashWasm) {
 }
 
 // Interleaved rounds, same bytes checked first; `quick` cuts the rounds.
-async function run(argonite, hashWasm, { quick = false } = {}) {
-  const { sequential, concurrent: parallel } = forms(argonite, hashWasm);
+async function run(argonite, hashWasm, { quick = false, before = null } = {}) {
+  const { sequential, concurrent: parallel } = forms(argonite, hashWasm, before);
   // Engines compile hot WebAssembly functions again, optimised, in the background: time the
   // code they settle on. Each implementation computes W3 for a second first.
   for (const fn of Object.values(sequential)) {

@@ -478,6 +478,7 @@ function buildNativeCommand(args) {
   }
   const resolver = require('../lib/binding');
   const packageDir = resolver.packageRoot();
+  if (resolver.inZipArchive(packageDir)) throw new Error(`${resolver.UNPLUG}, then, where no prebuilt binary fits, this command again`);
   let out = path.join(packageDir, 'build', 'Release');
   let buildDir = path.join(packageDir, 'build', 'cmake');
   try {

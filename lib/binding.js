@@ -10,7 +10,7 @@
 // Never the working directory: that is wherever the process was started.
 const fs = require('node:fs');
 const path = require('node:path');
-const VERSION = require('./version');
+const { VERSION, refuseOtherVersion, notFoundFrom } = require('./version');
 
 const inDeno = typeof globalThis.Deno === 'object' && globalThis.Deno !== null;
 
@@ -84,14 +84,7 @@ function findRoot() {
   for (const dir of searched) {
     const root = fromPnp(dir) ?? fromNodeModules(dir);
     if (!root) continue;
-    const { version } = manifestOf(root);
-    if (version !== VERSION) {
-      const error = new Error(`argonite: this bundle was built with argonite ${VERSION}, but the ` +
-        `argonite installed at ${root} is ${version}; install argonite@${VERSION} beside the bundle, ` +
-        `or rebuild the bundle against ${version}`);
-      error.code = 'ARGONITE_VERSION_MISMATCH';
-      throw error;
-    }
+    refuseOtherVersion(root, manifestOf(root).version);
     return { root, bundled: true, searched };
   }
   return { root: null, bundled: true, searched };
@@ -147,22 +140,25 @@ const wasmFiles = wasmCandidates(found.root);
 
 const BUILD_COMMAND = 'npx argonite build-native';
 
+// Yarn Plug'n'Play keeps a package in a zip archive unless it is unplugged (this one asks to be,
+// by preferUnplugged, which dependenciesMeta can override): no native code opens or builds there.
+const inZipArchive = (dir) => /\.zip[\\/]/.test(dir);
+const UNPLUG = 'the package is inside a zip archive of Yarn Plug\'n\'Play, where native code cannot be ' +
+  'opened or built: run `yarn unplug argonite`';
+
 function hint(tried) {
   const { root, searched } = where();
   if (readDenied) {
     return 'Deno denies reading the package: run with --allow-read (and --allow-ffi for the native addon)';
   }
   if (!root) {
-    const from = searched.length ? searched.join(' or ') : 'the bundle';
-    return `argonite seems to be bundled into another file, and no installed argonite is found from ${from} ` +
-      '(node_modules/argonite, or the Plug\'n\'Play map of Yarn); install argonite beside the bundle, or mark ' +
-      'it as external in the bundler (esbuild --external:argonite, webpack externals: ' +
-      '{ argonite: \'commonjs argonite\' }, rollup external: [\'argonite\'])';
+    return notFoundFrom(searched.length ? searched.join(' or ') : 'the bundle');
   }
   // Deno refuses native code without --allow-ffi: its error names the file, not the flag.
   if (inDeno && tried.some((line) => /--allow-ffi/.test(line))) {
     return 'Deno loads native addons only with --allow-ffi (run with --allow-read --allow-ffi)';
   }
+  if (inZipArchive(root)) return UNPLUG;
   const targets = targetsIn(root);
   const which = !targets.includes(target) ? `no prebuilt binary for ${target} (there are: ${targets.join(', ') || 'none'})`
     : !fs.existsSync(path.join(root, 'prebuilds', target, 'argonite.node')) ? `no prebuilt binary for ${target} in this copy of the package`
@@ -271,4 +267,4 @@ function load({ native = false } = {}) {
 const packageRoot = () => where().root;
 
 module.exports = { load, loadWasm, candidates, wasmFiles, target, targetsIn, state, WARNING, VERSION,
-  packageRoot, userBuildDir, BUILD_COMMAND };
+  packageRoot, userBuildDir, BUILD_COMMAND, inZipArchive, UNPLUG };

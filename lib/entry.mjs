@@ -7,7 +7,9 @@
 import { readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
-import VERSION from './version.js';
+import version from './version.js';
+
+const { VERSION, refuseOtherVersion, notFoundFrom } = version;
 
 // The URL of the CommonJS bundle file an entry was copied into.
 export const bundleUrl = (file) => pathToFileURL(file).href;
@@ -28,20 +30,11 @@ export function inPackage(url, packageDir) {
 export function fromInstalled(url, load, manifest) {
   try {
     const file = manifest();
-    const version = typeof file === 'string' ? JSON.parse(readFileSync(file, 'utf8')).version : VERSION;
-    if (version !== VERSION) {
-      const error = new Error(`argonite: this bundle was built with argonite ${VERSION}, but the argonite ` +
-        `installed at ${dirname(file)} is ${version}; install argonite@${VERSION} beside the bundle, ` +
-        `or rebuild the bundle against ${version}`);
-      error.code = 'ARGONITE_VERSION_MISMATCH';
-      throw error;
-    }
+    if (typeof file === 'string') refuseOtherVersion(dirname(file), JSON.parse(readFileSync(file, 'utf8')).version);
     return load();
   } catch (error) {
     if (error.code !== 'MODULE_NOT_FOUND' || !String(error.message).includes(`'argonite`)) throw error;
-    error.message = `argonite: bundled into ${fileURLToPath(url)}, and no installed argonite is ` +
-      'found from there (node_modules/argonite, or the Plug\'n\'Play map of Yarn); install argonite ' +
-      'beside the bundle, or mark it as external in the bundler (esbuild --external:argonite)';
+    error.message = `argonite: ${notFoundFrom(dirname(fileURLToPath(url)))}`;
     throw error;
   }
 }

@@ -16,7 +16,9 @@ const MAX_LANES = 0xffffff;
 const MAX_U32 = 0xffffffff;
 
 const NAME = /^[a-z0-9-]{1,32}$/;
-const VALUE = new RegExp(`^[A-Za-z0-9+\\-./]{0,${LIMITS.maxValueChars}}$`);
+const VALUE = new RegExp(`^[A-Za-z0-9+\\-./]{0,${LIMITS.maxPlainValueChars}}$`);
+const DATA_VALUE = new RegExp(`^[A-Za-z0-9+\\-./]{0,${LIMITS.maxValueChars}}$`);
+const isData = (pair) => pair.startsWith('data=');
 const SALT = new RegExp(`^[A-Za-z0-9+\\-./]{4,${LIMITS.maxSaltChars}}$`);
 const B64 = /^[A-Za-z0-9+/]*$/;
 const DECIMAL = /^(0|[1-9][0-9]{0,9})$/;
@@ -76,10 +78,14 @@ function read(phc) {
 
   let costs = { memoryCost: DEFAULTS.memoryCost, timeCost: DEFAULTS.timeCost, parallelism: DEFAULTS.parallelism };
   if (f.params !== null) {
-    if (f.params.length > LIMITS.maxParamsLength) note('parameter string too long', 'form');
-    for (const pair of f.params.split(',')) {
+    const pairs = f.params.split(',');
+    const plain = pairs.filter((pair) => !isData(pair)).join(',');
+    if (f.params.length > LIMITS.maxParamsLength || plain.length > LIMITS.maxPlainParamsLength) {
+      note('parameter string too long', 'form');
+    }
+    for (const pair of pairs) {
       const [name, value, ...more] = pair.split('=');
-      if (!NAME.test(name) || value === undefined || more.length || !VALUE.test(value)) {
+      if (!NAME.test(name) || value === undefined || more.length || !(isData(pair) ? DATA_VALUE : VALUE).test(value)) {
         note(`malformed parameter "${pair}"`, 'form');
       } else if (Object.hasOwn(COSTS, name)) {
         const n = decimal(value);

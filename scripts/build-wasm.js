@@ -3,8 +3,9 @@
 // Builds the WebAssembly modules with CMake (cmake/toolchain-wasm32.cmake, wasm/CMakeLists.txt)
 // into build/wasm: argonite.wasm (threads) and argonite-st.wasm (none). Then checks that each
 // imports exactly what wasm/imports.txt allows, so no missing symbol becomes an import.
-// Usage: node scripts/build-wasm.js [--dev] [--tests] [--out DIR]
+// Usage: node scripts/build-wasm.js [--dev] [--tests] [--bench] [--out DIR]
 //   --dev: warnings are errors; --tests: also build/wasm/kernel_sweep.wasm (test/wasm);
+//   --bench: also build/wasm/kernel_bench.wasm (bench/wasm.js);
 //   --out: copy the two modules there too (prebuilds/wasm32).
 // ARGONITE_WASM_LIST_IMPORTS=1 links every undefined symbol as an import, so the check names
 // them all instead of the linker stopping at the first. Also writes lib/wasm-host.js, the
@@ -19,6 +20,7 @@ const buildDir = path.join(root, 'build', 'wasm');
 const args = process.argv.slice(2);
 const dev = args.includes('--dev');
 const withTests = args.includes('--tests');
+const withBench = args.includes('--bench');
 const outIndex = args.indexOf('--out');
 const outDir = outIndex >= 0 ? path.resolve(args[outIndex + 1]) : null;
 const MODULES = ['argonite.wasm', 'argonite-st.wasm'];
@@ -102,12 +104,13 @@ function main() {
   if (!fs.existsSync(path.join(buildDir, 'CMakeCache.txt')) &&
       spawnSync('ninja', ['--version'], { stdio: 'ignore' }).status === 0) configure.push('-G', 'Ninja');
   run('cmake', configure);
-  const targets = ['argonite_wasm', 'argonite_wasm_st', ...(withTests ? ['argonite_kernel_sweep'] : [])];
+  const targets = ['argonite_wasm', 'argonite_wasm_st', ...(withTests ? ['argonite_kernel_sweep'] : []),
+    ...(withBench ? ['argonite_kernel_bench'] : [])];
   const jobs = String(Math.min(4, os.availableParallelism?.() ?? os.cpus().length));
   run('cmake', ['--build', buildDir, '--parallel', jobs, ...targets.flatMap((t) => ['--target', t])]);
 
   const allowedSet = new Set(allowed);
-  const built = [...MODULES, ...(withTests ? ['kernel_sweep.wasm'] : [])];
+  const built = [...MODULES, ...(withTests ? ['kernel_sweep.wasm'] : []), ...(withBench ? ['kernel_bench.wasm'] : [])];
   for (const name of built) {
     const wasmFile = path.join(buildDir, name);
     const { unexpected, exports } = checkImports(wasmFile, allowedSet);

@@ -69,8 +69,8 @@ function problem(target, sourcesChanged) {
 // A bundle tells the installed package's version from the one it carries (lib/version.js).
 const { version } = JSON.parse(fs.readFileSync(path.join(root, 'package.json'), 'utf8'));
 const versionFile = path.join(root, 'lib', 'version.js');
-if (fs.existsSync(versionFile) && require(versionFile) !== version) {
-  console.error(`prepack: lib/version.js says ${require(versionFile)}, package.json ${version}; make them equal`);
+if (fs.existsSync(versionFile) && require(versionFile).VERSION !== version) {
+  console.error(`prepack: lib/version.js says ${require(versionFile).VERSION}, package.json ${version}; make them equal`);
   process.exit(1);
 }
 

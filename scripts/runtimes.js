@@ -29,6 +29,7 @@ const runtimes = [
   { name: 'npm11', spec: 'npm@11', exe: 'bin/npm-cli.js', script: true },
   { name: 'pnpm10', spec: 'pnpm@10', exe: 'bin/pnpm.cjs', script: true },
   { name: 'pnpm12', spec: 'pnpm@12', exe: 'bin/pnpm.mjs', script: true },
+  { name: 'yarn1', spec: 'yarn@1', exe: 'bin/yarn.js', script: true },
   { name: 'yarn4', spec: '@yarnpkg/cli-dist@4', exe: 'bin/yarn.js', script: true },
 ];
 

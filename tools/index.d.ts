@@ -218,8 +218,12 @@ export declare const phcLimits: {
   readonly maxDataBytes: number;
   /** Characters of the salt field, at most. */
   readonly maxSaltChars: number;
-  /** Characters of one parameter value, at most. */
+  /** Characters of a parameter value other than `data`'s (and of the version), at most (64). */
+  readonly maxPlainValueChars: number;
+  /** Characters of the `data` value, at most. */
   readonly maxValueChars: number;
+  /** Bytes of the parameter field without its `data` pairs, at most (127). */
+  readonly maxPlainParamsLength: number;
   /** Bytes of the parameter field, at most. */
   readonly maxParamsLength: number;
   /** Characters of a whole stored string, at most (4280). */

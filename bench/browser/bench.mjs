@@ -1,12 +1,14 @@
 // The WebAssembly bench in the browser: the workloads of bench/wasm-workloads.js, argonite/wasm
-// against hash-wasm, posted to /report.
+// against hash-wasm (and another build's modules, when given), posted to /report.
 import { load } from '/lib/browser.mjs';
 
-const { quick } = await (await fetch('/data')).json();
+const { quick, before: beforeDir } = await (await fetch('/data')).json();
 let report;
 try {
-  const argonite = await load({ wasmDir: '/build/wasm/', coreScript: '/node_modules/@emnapi/core/dist/emnapi-core.min.js' });
-  report = { isolated: globalThis.crossOriginIsolated, rows: await globalThis.argoniteWasmBench.run(argonite, globalThis.hashwasm, { quick }) };
+  const coreScript = '/node_modules/@emnapi/core/dist/emnapi-core.min.js';
+  const argonite = await load({ wasmDir: '/build/wasm/', coreScript });
+  const before = beforeDir ? await load({ wasmDir: beforeDir, coreScript }) : null;
+  report = { isolated: globalThis.crossOriginIsolated, rows: await globalThis.argoniteWasmBench.run(argonite, globalThis.hashwasm, { quick, before }) };
 } catch (error) {
   report = { failure: `${error.name}: ${error.message}` };
 }

@@ -70,13 +70,14 @@ std::uint64_t argon2BlockBytes(std::uint32_t memoryCost, std::uint32_t paralleli
 std::optional<Argon2Error> computeArgon2WithKernel(FillBlockFn kernel, const Argon2Config& config,
                                                    std::span<const std::uint8_t> password,
                                                    std::span<const std::uint8_t> salt,
-                                                   std::span<std::uint8_t> output) {
+                                                   std::span<std::uint8_t> output,
+                                                   MemoryLease& lease) {
   if (auto error = checkParameters(config)) return error;
 
   // Memory comes first: a call that fails the input checks below has still taken it.
   const std::uint64_t blocks = blockCount(config.memoryCost, config.parallelism);
   BlockMemory memory;
-  if (!memory.allocate(blocks)) return Argon2Error::MemoryTooLarge;
+  if (!memory.allocate(lease, blocks)) return Argon2Error::MemoryTooLarge;
 
   if (auto error = checkOutput(config, output.size())) return error;
   if (auto error = checkLengths(config, password, salt)) return error;
@@ -105,8 +106,8 @@ std::optional<Argon2Error> computeArgon2WithKernel(FillBlockFn kernel, const Arg
 std::optional<Argon2Error> computeArgon2(const Argon2Config& config,
                                          std::span<const std::uint8_t> password,
                                          std::span<const std::uint8_t> salt,
-                                         std::span<std::uint8_t> output) {
-  return computeArgon2WithKernel(activeKernel(), config, password, salt, output);
+                                         std::span<std::uint8_t> output, MemoryLease& memory) {
+  return computeArgon2WithKernel(activeKernel(), config, password, salt, output, memory);
 }
 
 }  // namespace argonite

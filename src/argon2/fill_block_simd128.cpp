@@ -20,6 +20,16 @@ struct Ops {
                                                   wasm_i32x4_shuffle(b, b, 0, 2, 0, 2));
     return wasm_i64x2_add(wasm_i64x2_add(a, b), wasm_i64x2_add(product, product));
   }
+  // Two at once: one shuffle gathers both vectors' low words, and extmul's low and high halves
+  // take one product each.
+  static void blamka2(V& a0, V b0, V& a1, V b1) {
+    const V as = wasm_i32x4_shuffle(a0, a1, 0, 2, 4, 6);
+    const V bs = wasm_i32x4_shuffle(b0, b1, 0, 2, 4, 6);
+    const V p0 = wasm_u64x2_extmul_low_u32x4(as, bs);
+    const V p1 = wasm_u64x2_extmul_high_u32x4(as, bs);
+    a0 = wasm_i64x2_add(wasm_i64x2_add(a0, b0), wasm_i64x2_add(p0, p0));
+    a1 = wasm_i64x2_add(wasm_i64x2_add(a1, b1), wasm_i64x2_add(p1, p1));
+  }
   static V bitXor(V a, V b) { return wasm_v128_xor(a, b); }
   static V rotr32(V x) { return wasm_i32x4_shuffle(x, x, 1, 0, 3, 2); }
   // Shifts, not byte shuffles: V8 runs these faster.
@@ -33,10 +43,12 @@ struct Ops {
 
 }  // namespace
 
-// Leaves the next reference to the caller: nothing here is done before the last store.
+// Leaves the next reference to the caller: nothing here is done before the last store. One
+// row (then column) at a time: two at once keep more vectors live than x86's sixteen
+// registers hold, and the engines' register allocators then spill.
 void fillBlockSimd128(const Block& prev, const Block& ref, Block& next, bool withXor,
                       NextReference*) {
-  simd::fillBlockByPairs<Ops>(prev, ref, next, withXor);
+  simd::fillBlockByPairs<Ops, 1>(prev, ref, next, withXor);
 }
 
 }  // namespace argonite

@@ -21,14 +21,24 @@ struct Round {
   // others' work rather than left to the out-of-order window.
   template <std::size_t N>
   [[gnu::always_inline]] static inline void gbs(V* const (&q)[N][4]) {
-    for (const auto& x : q) *x[0] = Ops::blamka(*x[0], *x[1]);
+    blamkas<N, 0, 1>(q);
     for (const auto& x : q) *x[3] = Ops::rotr32(Ops::bitXor(*x[3], *x[0]));
-    for (const auto& x : q) *x[2] = Ops::blamka(*x[2], *x[3]);
+    blamkas<N, 2, 3>(q);
     for (const auto& x : q) *x[1] = Ops::rotr24(Ops::bitXor(*x[1], *x[2]));
-    for (const auto& x : q) *x[0] = Ops::blamka(*x[0], *x[1]);
+    blamkas<N, 0, 1>(q);
     for (const auto& x : q) *x[3] = Ops::rotr16(Ops::bitXor(*x[3], *x[0]));
-    for (const auto& x : q) *x[2] = Ops::blamka(*x[2], *x[3]);
+    blamkas<N, 2, 3>(q);
     for (const auto& x : q) *x[1] = Ops::rotr63(Ops::bitXor(*x[1], *x[2]));
+  }
+
+  // x[a] = BlaMka(x[a], x[b]) on every quadruple; two at once where `Ops` has blamka2.
+  template <std::size_t N, int a, int b>
+  [[gnu::always_inline]] static inline void blamkas(V* const (&q)[N][4]) {
+    if constexpr (N == 2 && requires(V v) { Ops::blamka2(v, v, v, v); }) {
+      Ops::blamka2(*q[0][a], *q[0][b], *q[1][a], *q[1][b]);
+    } else {
+      for (const auto& x : q) *x[a] = Ops::blamka(*x[a], *x[b]);
+    }
   }
 
   // P in two halves, which a kernel may call apart to put independent work between them:
@@ -57,34 +67,35 @@ struct Round {
 };
 
 // G on a whole block for kernels whose vector holds one word pair: both a row's and a
-// column's pairs are contiguous, so they load directly. `Ops` adds load and store.
-template <class Ops>
+// column's pairs are contiguous, so they load directly. `Ops` adds load and store. kAtOnce
+// rows (then columns) are in flight together, 1 or 2.
+template <class Ops, int kAtOnce = 2>
 inline void fillBlockByPairs(const Block& prev, const Block& ref, Block& next, bool withXor) {
   using V = typename Ops::V;
   Block r;  // R = prev xor ref, then R after the row permutations
   for (std::size_t k = 0; k < kBlockWords; k += 2) {
     Ops::store(r.v + k, Ops::bitXor(Ops::load(prev.v + k), Ops::load(ref.v + k)));
   }
-  // Two rows (then two columns) at a time, the second's columns while the first's diagonals
-  // wait on the first's.
-  for (int row = 0; row < 8; row += 2) {  // register i of a row: words 16 row + 2i, + 1
-    V y[2][8], diagonals[2][4];
-    for (int s = 0; s < 2; ++s) {
+  // With two rows (then two columns) at a time, the second's columns run while the first's
+  // diagonals wait on the first's.
+  for (int row = 0; row < 8; row += kAtOnce) {  // register i of a row: words 16 row + 2i, + 1
+    V y[kAtOnce][8], diagonals[kAtOnce][4];
+    for (int s = 0; s < kAtOnce; ++s) {
       for (int i = 0; i < 8; ++i) y[s][i] = Ops::load(r.v + 16 * (row + s) + 2 * i);
       Round<Ops>::permuteColumns(y[s], diagonals[s]);
     }
-    for (int s = 0; s < 2; ++s) {
+    for (int s = 0; s < kAtOnce; ++s) {
       Round<Ops>::permuteDiagonals(y[s], diagonals[s]);
       for (int i = 0; i < 8; ++i) Ops::store(r.v + 16 * (row + s) + 2 * i, y[s][i]);
     }
   }
-  for (int col = 0; col < 8; col += 2) {  // register i of a column: words 16i + 2 col, + 1
-    V y[2][8], diagonals[2][4];
-    for (int s = 0; s < 2; ++s) {
+  for (int col = 0; col < 8; col += kAtOnce) {  // register i of a column: words 16i + 2 col, + 1
+    V y[kAtOnce][8], diagonals[kAtOnce][4];
+    for (int s = 0; s < kAtOnce; ++s) {
       for (int i = 0; i < 8; ++i) y[s][i] = Ops::load(r.v + 16 * i + 2 * (col + s));
       Round<Ops>::permuteColumns(y[s], diagonals[s]);
     }
-    for (int s = 0; s < 2; ++s) {
+    for (int s = 0; s < kAtOnce; ++s) {
       Round<Ops>::permuteDiagonals(y[s], diagonals[s]);
       for (int i = 0; i < 8; ++i) {
         const std::size_t w = 16 * i + 2 * (col + s);

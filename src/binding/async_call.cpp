@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/memory.h"
+#include "binding/call_later.h"
 #include "binding/env_data.h"
 #include "binding/idle_release.h"
 #include "binding/js_error.h"
@@ -101,19 +102,16 @@ namespace {
 // ---- The one release: every call ends here, on its JavaScript thread, or without its
 // environment once that has ended (its references went with it; only native memory is left).
 
+// Its memory goes back with its lease, as it is freed.
 void releaseCall(napi_env env, AsyncCall* call) {
   untieSignal(env, call->signal);
   call->ops->releaseInputs(env, *call);
   if (call->work != nullptr) napi_delete_async_work(env, call->work);
-  releaseClaimBlocks(*call);
-  releaseClaimOutput(*call);
   call->ops->destroy(call);
   scheduleBlockAreaRelease(env);
 }
 
 void releaseCallWithoutEnv(AsyncCall* call) {
-  releaseClaimBlocks(*call);
-  releaseClaimOutput(*call);
   call->ops->destroy(call);
 }
 
@@ -180,7 +178,7 @@ void execute(napi_env, void* data) {
   auto* call = static_cast<AsyncCall*>(data);
   // Claimed here, never while the work only waits for a thread. Memory that other calls hold
   // sends the call back; memory that can never be had fails its computation.
-  if (!call->admitted && claimMemory(*call, false) == MemoryClaim::State::Busy) {
+  if (!call->lease.admitted() && claimMemory(*call, false) == MemoryClaim::State::Busy) {
     call->sentBack = true;
     return;
   }
@@ -238,7 +236,6 @@ void waitForMemory(napi_env env, AsyncCall& call) {
   }
   letGoOfDoor(std::exchange(call.door, nullptr));
   // Admitted, or refused for good (its computation then fails where it takes the memory).
-  call.admitted = call.state == MemoryClaim::State::Admitted;
   requeue(env, call);
 }
 
@@ -279,7 +276,6 @@ void onAdmitted(napi_env env, napi_value, void*, void* data) {
     releaseCall(env, call);
     return;
   }
-  call->admitted = call->state == MemoryClaim::State::Admitted;
   requeue(env, *call);
 }
 
@@ -304,8 +300,7 @@ void onDecided(MemoryClaim& claim) {
   }
   if (!handed) {
     // What it holds of the budget comes back.
-    releaseClaimBlocks(*call);
-    releaseClaimOutput(*call);
+    call->lease = MemoryLease{};
     // Its environment has ended and let go of it already (its thread runs no more): the
     // call is freed here. Refused by an open function, it stays, known to its thread.
     if (closed) call->ops->destroy(call);
@@ -376,28 +371,21 @@ Result<napi_value> startCall(napi_env env, AsyncCall* call, napi_value promise) 
 }
 
 void abortCall(napi_env env, AsyncCall& call) {
-  switch (call.stage) {
-    case CallState::Aborted: return;
-    case CallState::Queued:
-      // Work already running cannot be cancelled; the complete step discards its result.
-      napi_cancel_async_work(env, call.work);
-      call.stage = CallState::Aborted;
-      reject(env, call, makeError(Status::Cancelled, "AbortError"));
-      untieSignal(env, call.signal);
-      return;
-    case CallState::Waiting:
-      call.stage = CallState::Aborted;
-      reject(env, call, makeError(Status::Cancelled, "AbortError"));
-      if (withdrawClaim(call)) {
-        unlink(env, *call.queue, call);
-        letGoOfDoor(std::exchange(call.door, nullptr));
-        releaseCall(env, &call);
-      } else {
-        // Decided meanwhile: released where its admission arrives.
-        untieSignal(env, call.signal);
-      }
-      return;
+  if (call.stage == CallState::Aborted) return;
+  // Work already running cannot be cancelled; the complete step discards its result.
+  if (call.stage == CallState::Queued) napi_cancel_async_work(env, call.work);
+  // A waiting call decided meanwhile is released where its admission arrives.
+  const bool withdrawn = call.stage == CallState::Waiting && withdrawClaim(call);
+  call.stage = CallState::Aborted;
+  reject(env, call, makeError(Status::Cancelled, "AbortError"));
+  if (withdrawn) {
+    unlink(env, *call.queue, call);
+    letGoOfDoor(std::exchange(call.door, nullptr));
+    releaseCall(env, &call);
+    return;
   }
+  // Settled: what it put on the signal comes off now, before the call itself is released.
+  untieSignal(env, call.signal);
 }
 
 #ifdef ARGONITE_TEST_HOOKS

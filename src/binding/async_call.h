@@ -41,7 +41,9 @@ struct AsyncCallOps {
 struct AsyncCall : MemoryClaim {
   const AsyncCallOps* ops = nullptr;
   CallState stage = CallState::Queued;
-  bool admitted = false;  // its claim was admitted while it waited: it computes at once
+  // Over the call's own claim; admitted while it waited, it computes at once. What it holds
+  // goes back when the call is freed, if not before.
+  MemoryLease lease = MemoryLease::over(*this);
   bool sentBack = false;  // the thread's: the memory was busy and nothing was computed
   napi_deferred deferred = nullptr;
   napi_async_work work = nullptr;

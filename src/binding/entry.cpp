@@ -9,6 +9,7 @@
 
 #include "base/system.h"
 #include "binding/async_call.h"
+#include "binding/call_later.h"
 #include "binding/env_data.h"
 #include "binding/idle_release.h"
 #include "binding/js_error.h"
@@ -169,6 +170,7 @@ extern "C" NAPI_MODULE_EXPORT napi_value napi_register_module_v1(napi_env env, n
   argonite::registerClasses(env, exports);
   argonite::makeEnvData(env);
   argonite::prepareBlockAreaRelease(env);
+  argonite::prepareCallLater(env);
   argonite::prepareCalls(env);
   argonite::registrationDone.store(true);
   argonite::registrationDone.notify_all();

@@ -6,8 +6,9 @@
 namespace argonite {
 
 struct EnvData {
-  // The pooled areas' release timer (idle_release.h).
+  // The environment's own setTimeout (call_later.h).
   napi_ref setTimeout = nullptr;
+  // The pooled areas' release timer is armed (idle_release.h).
   bool releaseArmed = false;
   // The waiting asynchronous calls (async_call.cpp), opaque here; freed with the rest.
   void* calls = nullptr;

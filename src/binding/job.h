@@ -23,6 +23,13 @@ template <class Op>
 struct ReadJob {
   typename Op::Inputs inputs;
   SignalArgument signal;
+
+  // Lets go of what it holds of JavaScript's, where the call ends before it becomes a call
+  // object (which then owns all of it: async_call.h).
+  void drop(napi_env env) {
+    Op::release(env, inputs);
+    if (signal.tie) untieSignal(env, *signal.tie);
+  }
 };
 
 template <class Op, JobMode Mode>
@@ -37,25 +44,25 @@ Result<ReadJob<Op>> readJob(napi_env env, napi_callback_info info) {
   if constexpr (Mode == JobMode::Async) {
     Result<SignalArgument> signal = readSignal(env, args[Op::kArguments]);
     if (!signal) {
-      Op::release(env, job.inputs);
+      job.drop(env);
       return std::move(signal).error();
     }
     job.signal = std::move(signal).value();
   }
   if (Outcome prepared = Op::prepare(job.inputs); !prepared) {
-    Op::release(env, job.inputs);
-    if (job.signal.tie) untieSignal(env, *job.signal.tie);
+    job.drop(env);
     return std::move(prepared).error();
   }
   return job;
 }
 
-// The computation under an admitted (or refused) claim: its blocks come back as it ends, and
-// its output counts as touched.
+// The computation on its lease (admitted, or not: then it fails where it takes the memory):
+// the blocks come back as it ends, and its output counts as touched.
 template <class Op>
-Result<typename Op::Value> computeUnder(MemoryClaim& claim, const typename Op::Inputs& inputs) {
-  const ComputeUnderClaim claimed(claim);
-  return Op::compute(inputs);
+Result<typename Op::Value> computeOn(MemoryLease& lease, const typename Op::Inputs& inputs) {
+  Result<typename Op::Value> computed = Op::compute(inputs, lease);
+  lease.endComputation();
+  return computed;
 }
 
 // A synchronous call cannot be let go while it waits, and its thread may be the one that
@@ -65,23 +72,21 @@ Result<typename Op::Value> computeUnder(MemoryClaim& claim, const typename Op::I
 // converts.
 template <class Op>
 Result<napi_value> runSyncJob(napi_env env, napi_callback_info info) {
-  Result<ReadJob<Op>> job = readJob<Op, JobMode::Sync>(env, info);
-  if (!job) return std::move(job).error();
-  typename Op::Inputs& inputs = job.value().inputs;
+  Result<ReadJob<Op>> read = readJob<Op, JobMode::Sync>(env, info);
+  if (!read) return std::move(read).error();
+  ReadJob<Op>& job = read.value();
   MemoryClaim claim;
-  claim.blockBytes = Op::blockBytes(inputs);
-  claim.outputBytes = Op::outputBytes(inputs);
+  claim.blockBytes = Op::blockBytes(job.inputs);
+  claim.outputBytes = Op::outputBytes(job.inputs);
   if (claimMemory(claim, false) == MemoryClaim::State::Busy) {
-    Op::release(env, inputs);
+    job.drop(env);
     return memoryBusyError();
   }
-  Result<typename Op::Value> computed = computeUnder<Op>(claim, inputs);
-  Op::release(env, inputs);
-  Result<napi_value> converted =
-      computed ? Op::convert(env, std::move(computed).value()) : std::move(computed).error();
-  // Handed to JavaScript, or freed.
-  releaseClaimOutput(claim);
-  return converted;
+  // Its output is held until the lease goes: handed to JavaScript by then, or freed.
+  MemoryLease lease = MemoryLease::over(claim);
+  Result<typename Op::Value> computed = computeOn<Op>(lease, job.inputs);
+  job.drop(env);
+  return computed ? Op::convert(env, std::move(computed).value()) : std::move(computed).error();
 }
 
 // One asynchronous call of `Op`: its inputs and its result beside the call's state.
@@ -93,7 +98,7 @@ struct AsyncJob : AsyncCall {
   static AsyncJob& of(AsyncCall& call) { return static_cast<AsyncJob&>(call); }
   static void compute(AsyncCall& call) {
     AsyncJob& job = of(call);
-    job.result = computeUnder<Op>(job, job.inputs);
+    job.result = computeOn<Op>(job.lease, job.inputs);
   }
   static void settle(napi_env env, AsyncCall& call) {
     AsyncJob& job = of(call);
@@ -119,14 +124,13 @@ Result<napi_value> runAsyncJob(napi_env env, napi_callback_info info) {
   if (!read) return std::move(read).error();
   ReadJob<Op>& job = read.value();
   if (job.signal.aborted) {
-    Op::release(env, job.inputs);
+    job.drop(env);
     return rejectAsAborted(env);
   }
   napi_value promise = nullptr;
   napi_deferred deferred = nullptr;
   if (napi_status status = napi_create_promise(env, &deferred, &promise); status != napi_ok) {
-    Op::release(env, job.inputs);
-    if (job.signal.tie) untieSignal(env, *job.signal.tie);
+    job.drop(env);
     return napiError(status);
   }
   auto* call = miNew<AsyncJob<Op>>();

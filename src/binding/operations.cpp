@@ -18,14 +18,18 @@ Result<VerifyInputs> VerifyOperation::read(napi_env env, const napi_value* args)
   if (!password) return std::move(password).error();
   Result<HeldOptions> options = readOptions(env, args[2]);
   if (!options) return std::move(options).error();
-  return VerifyInputs{std::move(hashed).value(), std::move(password.value().bytes),
-                      std::move(options).value()};
+  return VerifyInputs{.hashed = std::move(hashed).value(),
+                      .stored = {},
+                      .password = std::move(password.value().bytes),
+                      .options = std::move(options).value()};
 }
 
 Outcome VerifyOperation::prepare(Inputs& inputs) {
   Result<Bytes> text = intoUtf8Text(std::move(inputs.hashed));
   if (!text) return std::move(text).error();
-  inputs.hashed = TextOrBytes{.bytes = std::move(text).value(), .isText = true};
+  inputs.stored = readStoredHash(
+      std::string_view(reinterpret_cast<const char*>(text.value().data()), text.value().size()));
+  inputs.hashed = {};
   return {};
 }
 

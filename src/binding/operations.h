@@ -28,7 +28,7 @@ namespace argonite {
 //   read(env, args)    the arguments decoded in order, the first failure ending it
 //   prepare(inputs)    what is checked only after the signal has been read
 //   blockBytes(inputs), outputBytes(inputs)   the memory it claims
-//   compute(inputs)    any thread, no Node-API
+//   compute(inputs, memory)   any thread, no Node-API; its block memory drawn on the lease
 //   convert(env, value)
 //   release(env, inputs)   lets go of what the inputs hold (JavaScript thread); right after
 //                      the computation in the synchronous form, with the call otherwise
@@ -48,7 +48,7 @@ inline void releasePasswordInputs(napi_env env, PasswordInputs& inputs) {
 
 // A password hashed into `V`. Its memory: the blocks, and the output where it is as long as
 // asked (a PHC string's is small).
-template <class V, Result<V> (*Compute)(ByteView, const Options&),
+template <class V, Result<V> (*Compute)(ByteView, const Options&, MemoryLease&),
           Result<napi_value> (*Convert)(napi_env, V), bool kOutputAsAsked>
 struct PasswordOperation {
   using Inputs = PasswordInputs;
@@ -65,8 +65,8 @@ struct PasswordOperation {
   static std::uint64_t outputBytes(const Inputs& inputs) {
     return kOutputAsAsked ? inputs.options.options.outputLen.value_or(kDefaultOutputLength) : 0;
   }
-  static Result<V> compute(const Inputs& inputs) {
-    return Compute(view(inputs.password), inputs.options.options);
+  static Result<V> compute(const Inputs& inputs, MemoryLease& memory) {
+    return Compute(view(inputs.password), inputs.options.options, memory);
   }
   static Result<napi_value> convert(napi_env env, V value) {
     return Convert(env, std::move(value));
@@ -79,8 +79,9 @@ using RawHashOperation = PasswordOperation<Bytes, compute_raw_hash, toJsBuffer, 
 
 // (hashed, password, [options]) of the verify functions.
 struct VerifyInputs {
-  TextOrBytes hashed;  // UTF-8 text once prepared
-  Bytes password;      // a string's UTF-8, or the caller's bytes as they were
+  TextOrBytes hashed;  // read into `stored` once prepared, then let go
+  StoredHash stored;
+  Bytes password;  // a string's UTF-8, or the caller's bytes as they were
   HeldOptions options;
 };
 
@@ -90,16 +91,14 @@ struct VerifyOperation {
   static constexpr std::size_t kArguments = 3;
 
   static Result<Inputs> read(napi_env env, const napi_value* args);
-  // A stored string of bytes must be UTF-8. A password of bytes is hashed as those bytes,
-  // UTF-8 or not, just as the hash functions take it: whatever was hashed can be verified.
+  // A stored string of bytes must be UTF-8; it is parsed here, once. A password of bytes is
+  // hashed as those bytes, UTF-8 or not, just as the hash functions take it: whatever was
+  // hashed can be verified.
   static Outcome prepare(Inputs& inputs);
-  static std::uint64_t blockBytes(const Inputs& inputs) {
-    return verifyBlockBytes(text(inputs.hashed.bytes));
-  }
+  static std::uint64_t blockBytes(const Inputs& inputs) { return inputs.stored.blockBytes(); }
   static std::uint64_t outputBytes(const Inputs&) { return 0; }
-  static Result<bool> compute(const Inputs& inputs) {
-    return compute_verify(text(inputs.hashed.bytes), text(inputs.password),
-                          inputs.options.options);
+  static Result<bool> compute(const Inputs& inputs, MemoryLease& memory) {
+    return compute_verify(inputs.stored, view(inputs.password), inputs.options.options, memory);
   }
   static Result<napi_value> convert(napi_env env, bool matches) {
     return toJsBoolean(env, matches);
@@ -109,10 +108,6 @@ struct VerifyOperation {
     releaseOptions(env, inputs.options);
   }
 
- private:
-  static std::string_view text(const Bytes& bytes) {
-    return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  }
 };
 
 }  // namespace argonite

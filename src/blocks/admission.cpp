@@ -9,6 +9,7 @@
 #include <new>
 #include <utility>
 
+#include "base/memory.h"
 #include "blocks/idle_pool.h"
 
 namespace argonite {
@@ -26,7 +27,7 @@ std::uint64_t less(std::uint64_t a, std::uint64_t b) {
 
 struct Budget {
   std::mutex mutex;
-  // Claims that wait on their own thread (reserveBlockMemory) watch this.
+  // Claims that wait on their own thread (MemoryLease::wait) watch this.
   std::condition_variable changed;
   std::uint64_t reserved = 0;
   std::uint64_t untouched = 0;
@@ -52,8 +53,6 @@ Budget& budget() {
   static Budget* const instance = new (storage) Budget;
   return *instance;
 }
-
-thread_local MemoryClaim* currentClaim = nullptr;
 
 std::uint64_t totalOf(const MemoryClaim& claim) {
   return addCapped(claim.blockBytes, claim.outputBytes);
@@ -93,38 +92,36 @@ void refuseThoseThatCannotWait(Budget& b) {
   }
 }
 
-// Decides the claims at the head of the queue until one must wait; then calls back, outside
-// the lock, the owners that were not told by a return value.
-void decide() {
-  Budget& b = budget();
-  std::unique_lock<std::mutex> lock(b.mutex);
-  if (b.deciding) {
-    b.again = true;
-    return;
+// The claims decided under the lock whose owners were not told by a return value: called back
+// once the lock is let go, linked through `next`.
+struct DecidedClaims {
+  MemoryClaim* first = nullptr;
+  MemoryClaim** tail = &first;
+};
+
+void settleHeadLocked(Budget& b, State state, DecidedClaims& decided) {
+  MemoryClaim& claim = *b.head;
+  popHeadLocked(b);
+  if (state == State::Admitted) {
+    admitLocked(b, claim);
+  } else {
+    claim.state = state;
   }
-  b.deciding = true;
-  MemoryClaim* toCall = nullptr;
-  MemoryClaim** toCallTail = &toCall;
-  const auto settle = [&](State state) {
-    MemoryClaim& claim = *b.head;
-    popHeadLocked(b);
-    if (state == State::Admitted) {
-      admitLocked(b, claim);
-    } else {
-      claim.state = state;
-    }
-    if (!claim.inCall && claim.decided != nullptr) {
-      *toCallTail = &claim;
-      toCallTail = &claim.next;
-    }
-  };
+  if (!claim.inCall && claim.decided != nullptr) {
+    *decided.tail = &claim;
+    decided.tail = &claim.next;
+  }
+}
+
+// Decides the claims at the head of the queue until one must wait or none is left.
+void decideQueueLocked(Budget& b, std::unique_lock<std::mutex>& lock, DecidedClaims& decided) {
   while (b.head != nullptr) {
     b.again = false;
     const std::uint64_t total = totalOf(*b.head);
     const std::uint64_t quickNeed = addCapped(total, blockMemoryHeadroom(b.limitBytes.load()));
     if (addCapped(b.reserved, quickNeed) <= b.quickCeiling &&
         std::chrono::steady_clock::now() < b.quickUntil) {
-      settle(State::Admitted);
+      settleHeadLocked(b, State::Admitted, decided);
       continue;
     }
     // The files of the limit are read without the lock; whatever changes meanwhile sets
@@ -140,10 +137,10 @@ void decide() {
         const std::uint64_t free = less(addCapped(limit.room, pooled), b.untouched);
         b.quickCeiling = b.reserved + less(free, pooled) / 2;
         b.quickUntil = std::chrono::steady_clock::now() + kQuickTime;
-        settle(State::Admitted);
+        settleHeadLocked(b, State::Admitted, decided);
         break;
       }
-      case BudgetVerdict::TooLarge: settle(State::Refused); break;
+      case BudgetVerdict::TooLarge: settleHeadLocked(b, State::Refused, decided); break;
       case BudgetVerdict::ReleasePool:
         // Idle areas give their memory back before any call waits.
         lock.unlock();
@@ -152,20 +149,32 @@ void decide() {
         break;
       case BudgetVerdict::Wait:
         if (!b.head->mayWait) {
-          settle(State::Busy);
+          settleHeadLocked(b, State::Busy, decided);
           break;
         }
         refuseThoseThatCannotWait(b);
-        goto done;
+        return;
     }
   }
-done:
+}
+
+// One thread decides at a time; then, outside the lock, calls back the owners of what it
+// decided.
+void decide() {
+  Budget& b = budget();
+  std::unique_lock<std::mutex> lock(b.mutex);
+  if (b.deciding) {
+    b.again = true;
+    return;
+  }
+  b.deciding = true;
+  DecidedClaims decided;
+  decideQueueLocked(b, lock, decided);
   b.deciding = false;
   lock.unlock();
   b.changed.notify_all();
-  while (toCall != nullptr) {
-    MemoryClaim* const claim = toCall;
-    toCall = claim->next;
+  while (MemoryClaim* const claim = decided.first) {
+    decided.first = claim->next;
     claim->next = nullptr;
     claim->decided(*claim);  // may free the claim
   }
@@ -305,35 +314,26 @@ void releaseClaimOutput(MemoryClaim& claim) {
   decideIfWaiting();
 }
 
-bool reserveBlockMemory(MemoryClaim& claim, std::uint64_t bytes) {
-  claim.blockBytes = bytes;
-  claim.outputBytes = 0;
-  claim.decided = nullptr;
-  if (claimMemory(claim, true) == State::Waiting) {
+MemoryLease MemoryLease::wait(std::uint64_t blockBytes, std::uint64_t outputBytes) {
+  auto* claim = miNew<MemoryClaim>();
+  claim->blockBytes = blockBytes;
+  claim->outputBytes = outputBytes;
+  if (claimMemory(*claim, true) == State::Waiting) {
     Budget& b = budget();
     std::unique_lock<std::mutex> lock(b.mutex);
-    b.changed.wait(lock, [&] { return claim.state != State::Waiting; });
+    b.changed.wait(lock, [&] { return claim->state != State::Waiting; });
   }
-  return claim.state == State::Admitted;
+  return MemoryLease(claim, true);
 }
 
-ComputeUnderClaim::ComputeUnderClaim(MemoryClaim& claim) {
-  currentClaim = &claim;
-}
-
-ComputeUnderClaim::~ComputeUnderClaim() {
-  MemoryClaim* const claim = std::exchange(currentClaim, nullptr);
+void endClaimComputation(MemoryClaim& claim) {
   Budget& b = budget();
   {
     const std::lock_guard<std::mutex> lock(b.mutex);
-    if (claim->state != State::Admitted) return;
-    releaseLocked(b, *claim, true, true);
+    if (claim.state != State::Admitted) return;
+    releaseLocked(b, claim, true, true);
   }
   decideIfWaiting();
-}
-
-MemoryClaim* claimOfThisThread() {
-  return currentClaim;
 }
 
 void recheckWaitingClaims() {

@@ -11,12 +11,8 @@ namespace argonite {
 // `bytes` of the claim's blocks are resident now.
 void touchClaim(MemoryClaim& claim, std::uint64_t bytes);
 
-// For code that runs Argon2 outside the addon's calls (native tests, tools): claims `bytes` of
-// blocks, waiting on this thread if it must. False when refused.
-[[nodiscard]] bool reserveBlockMemory(MemoryClaim& claim, std::uint64_t bytes);
-
-// The claim of this thread's computation (ComputeUnderClaim), if any.
-MemoryClaim* claimOfThisThread();
+// The blocks go back and the output counts as touched: the claim's computation has ended.
+void endClaimComputation(MemoryClaim& claim);
 
 // The limit as last read; the pool of idle areas sizes itself by it.
 std::uint64_t blockMemoryLimit();

@@ -1,4 +1,4 @@
-// One call's blocks: drawn on its claim (or a claim of its own), from the pool or the system.
+// One call's blocks, drawn on its lease from the pool or the system, and the lease itself.
 #include "blocks/block_memory.h"
 
 #include <algorithm>
@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "base/memory.h"
 #include "blocks/admission.h"
 #include "blocks/idle_pool.h"
 
@@ -16,17 +17,12 @@ bool blockAreaFits(std::uint64_t blocks, std::uint64_t maxObjectBytes, std::uint
   return blocks * kBlockBytes <= backingBytes;
 }
 
-bool BlockMemory::allocate(std::uint64_t blocks) {
+bool BlockMemory::allocate(MemoryLease& lease, std::uint64_t blocks) {
   // The memory limit is the budget's to judge, beside the other calls running.
   if (!blockAreaFits(blocks, static_cast<std::uint64_t>(PTRDIFF_MAX), UINT64_MAX)) return false;
   const std::size_t bytes = static_cast<std::size_t>(blocks * kBlockBytes);
-  if (MemoryClaim* const claim = claimOfThisThread(); claim != nullptr) {
-    if (claim->state != MemoryClaim::State::Admitted || bytes > claim->heldBlocks) return false;
-    claim_ = claim;
-  } else {
-    if (!reserveBlockMemory(ownClaim_, bytes)) return false;
-    claim_ = &ownClaim_;
-  }
+  if (!lease.admitted() || bytes > lease.claim_->heldBlocks) return false;
+  claim_ = lease.claim_;
   area_ = takePooledBlockArea(bytes);
   if (area_.blocks != nullptr) {
     touchClaim(*claim_, bytes);
@@ -63,6 +59,39 @@ BlockMemory::~BlockMemory() {
   // Pooled first: until the claim goes, the area counts twice, never not at all.
   poolBlockArea(area_);
   if (claim_ != nullptr) releaseClaimBlocks(*claim_);
+}
+
+MemoryLease MemoryLease::over(MemoryClaim& claim) {
+  return MemoryLease(&claim, false);
+}
+
+MemoryLease::MemoryLease(MemoryLease&& other) noexcept
+    : claim_(std::exchange(other.claim_, nullptr)), owned_(std::exchange(other.owned_, false)) {}
+
+MemoryLease& MemoryLease::operator=(MemoryLease&& other) noexcept {
+  if (this != &other) {
+    reset();
+    claim_ = std::exchange(other.claim_, nullptr);
+    owned_ = std::exchange(other.owned_, false);
+  }
+  return *this;
+}
+
+MemoryLease::~MemoryLease() {
+  reset();
+}
+
+void MemoryLease::reset() {
+  if (claim_ == nullptr) return;
+  releaseClaimBlocks(*claim_);
+  releaseClaimOutput(*claim_);
+  if (owned_) miDelete(claim_);
+  claim_ = nullptr;
+  owned_ = false;
+}
+
+void MemoryLease::endComputation() {
+  if (claim_ != nullptr) endClaimComputation(*claim_);
 }
 
 }  // namespace argonite

@@ -59,21 +59,43 @@ void releaseClaimOutput(MemoryClaim& claim);
 void recheckWaitingClaims();
 inline constexpr std::chrono::milliseconds kRecheckInterval{250};
 
-// The claim whose blocks computations on this thread draw on (BlockMemory), while in scope.
-class ComputeUnderClaim {
+// The memory admitted for one computation: its claim's blocks and output, given back by the
+// destructor (whatever is still held). The engine takes it as an argument and draws its blocks
+// on it; an empty lease, or one over a claim that was not admitted, has no memory to give.
+class MemoryLease {
  public:
-  explicit ComputeUnderClaim(MemoryClaim& claim);
-  ComputeUnderClaim(const ComputeUnderClaim&) = delete;
-  ComputeUnderClaim& operator=(const ComputeUnderClaim&) = delete;
-  // The blocks go back and the output counts as touched: the computation has ended.
-  ~ComputeUnderClaim();
+  MemoryLease() = default;
+  // A claim made and decided here, this thread waiting for it if it must (native tests, tools);
+  // not admitted if refused.
+  static MemoryLease wait(std::uint64_t blockBytes, std::uint64_t outputBytes = 0);
+  // Over a claim its owner keeps and has had decided (the binding's calls: a waiting claim
+  // must stay where the queue links it). The claim must outlive the lease.
+  static MemoryLease over(MemoryClaim& claim);
+
+  MemoryLease(MemoryLease&& other) noexcept;
+  MemoryLease& operator=(MemoryLease&& other) noexcept;
+  ~MemoryLease();
+
+  bool admitted() const {
+    return claim_ != nullptr && claim_->state == MemoryClaim::State::Admitted;
+  }
+  // The computation has ended: the blocks go back and the output, written by now, counts as
+  // touched; the output itself stays held until the lease goes.
+  void endComputation();
+
+ private:
+  friend class BlockMemory;
+  MemoryLease(MemoryClaim* claim, bool owned) : claim_(claim), owned_(owned) {}
+  void reset();
+
+  MemoryClaim* claim_ = nullptr;
+  bool owned_ = false;  // wait()'s own claim, freed with the lease
 };
 
-// The block memory of one call: a pooled area of the right size if there is one, else a new
-// one, its pages faulted in before the computation starts so that the budget can count them
-// as taken from then on (MemoryClaim); not zero-filled (no block is read before it is
-// written). Goes back to the pool after. Draws on the claim of this thread's call where there
-// is one (ComputeUnderClaim), else claims for itself.
+// The block memory of one call, drawn on its lease: a pooled area of the right size if there
+// is one, else a new one, its pages faulted in before the computation starts so that the
+// budget can count them as taken from then on (MemoryClaim); not zero-filled (no block is read
+// before it is written). Goes back to the pool after. The lease must outlive it.
 class BlockMemory {
  public:
   BlockMemory() = default;
@@ -81,10 +103,9 @@ class BlockMemory {
   BlockMemory& operator=(const BlockMemory&) = delete;
   ~BlockMemory();
 
-  // False when the memory cannot be had: too large for the platform, refused by the budget
-  // (claiming for itself, this may wait for other calls first), or the allocation failed
-  // even with the pool emptied.
-  [[nodiscard]] bool allocate(std::uint64_t blocks);
+  // False when the memory cannot be had: too large for the platform, more than the lease
+  // holds (or a lease not admitted), or the allocation failed even with the pool emptied.
+  [[nodiscard]] bool allocate(MemoryLease& lease, std::uint64_t blocks);
 
   Block* blocks() const { return area_.blocks; }
   // Set once computation starts writing; only then is there anything to wipe.
@@ -95,7 +116,6 @@ class BlockMemory {
 
   BlockArea area_;
   MemoryClaim* claim_ = nullptr;
-  MemoryClaim ownClaim_;
 };
 
 // Finished areas wait in a pool for the next call of their size (idle_pool.h) and go back to

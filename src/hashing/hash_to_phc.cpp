@@ -47,7 +47,7 @@ Error dataTooLong() {
 
 }  // namespace
 
-Result<String> compute_phc_hash(ByteView password, const Options& options) {
+Result<String> compute_phc_hash(ByteView password, const Options& options, MemoryLease& memory) {
   // The salt's text comes first: an oversized salt is reported before the costs.
   std::array<char, kPhcMaxSaltChars> saltText;
   std::size_t saltLength = 0;
@@ -95,7 +95,7 @@ Result<String> compute_phc_hash(ByteView password, const Options& options) {
   std::array<std::uint8_t, kPhcMaxHashBytes> output;
   std::optional<Argon2Error> failed =
       computeArgon2(config.value(), password, ByteView(saltBytes.data(), decoded.value()),
-                    std::span(output.data(), outputLength));
+                    std::span(output.data(), outputLength), memory);
   if (failed) return engineFailure(*failed);
 
   PhcHash phc;

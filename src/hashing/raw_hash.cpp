@@ -7,7 +7,7 @@
 
 namespace argonite {
 
-Result<Bytes> compute_raw_hash(ByteView password, const Options& options) {
+Result<Bytes> compute_raw_hash(ByteView password, const Options& options, MemoryLease& memory) {
   Result<Argon2Config> config = build_argon2_config(options);
   if (!config) return std::move(config).error();
 
@@ -30,7 +30,7 @@ Result<Bytes> compute_raw_hash(ByteView password, const Options& options) {
   }
 
   std::optional<Argon2Error> failed =
-      computeArgon2(config.value(), password, salt, std::span(output.data(), output.size()));
+      computeArgon2(config.value(), password, salt, std::span(output.data(), output.size()), memory);
   if (failed) {
     // Argon2 writes the output last, after everything that can fail.
     output.discardUnwritten();

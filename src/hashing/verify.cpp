@@ -78,71 +78,80 @@ std::optional<std::uint32_t> versionOf(std::optional<std::uint32_t> stored) {
   return std::nullopt;
 }
 
-// Recomputes the stored hash; false for every way the string cannot match. Block memory that
-// cannot be had is an error, as in hashing: a right password must never read as a wrong one.
-Result<bool> matches(const PhcHash& phc, ByteView password, const Argon2Config& options) {
-  if (!phc.salt || !phc.output) return false;
+}  // namespace
+
+StoredHash readStoredHash(std::string_view hashed) {
+  StoredHash stored;
+  PhcResult<PhcHash> parsed = parsePhc(hashed);
+  if (!parsed) {
+    stored.parseError = parsed.error();
+    return stored;
+  }
+  const PhcHash& phc = parsed.value();
+  // Every way the string cannot match leaves canMatch false: verifying it answers false.
+  if (!phc.salt || !phc.output) return stored;
   std::optional<StoredSettings> settings = readSettings(phc.params);
-  if (!settings) return false;
+  if (!settings) return stored;
   std::optional<Argon2Variant> variant = variantOf(phc.identifier);
-  if (!variant) return false;
+  if (!variant) return stored;
   std::optional<std::uint32_t> version = versionOf(phc.version);
-  if (!version) return false;
-  std::array<std::uint8_t, kPhcMaxSaltBytes> salt;
-  std::size_t saltLength = 0;
-  if (!readB64(*phc.salt, salt, saltLength)) return false;
+  if (!version) return stored;
+  if (!readB64(*phc.salt, stored.salt, stored.saltLength)) return stored;
   // The engine would refuse a short salt only after taking the memory; such a string cannot
   // match, whatever its memory cost.
-  if (saltLength < kMinSaltBytes) return false;
+  if (stored.saltLength < kMinSaltBytes) return stored;
+  stored.memoryCost = settings->memoryCost;
+  stored.timeCost = settings->timeCost;
+  stored.parallelism = settings->parallelism;
+  stored.data = settings->data;
+  stored.dataLength = settings->dataLength;
+  stored.version = *version;
+  stored.variant = *variant;
+  stored.tag = *phc.output;
+  stored.canMatch = true;
+  return stored;
+}
+
+std::uint64_t StoredHash::blockBytes() const {
+  return canMatch ? argon2BlockBytes(memoryCost, parallelism) : 0;
+}
+
+// Recomputes the stored hash. Block memory that cannot be had is an error, as in hashing: a
+// right password must never read as a wrong one.
+Result<bool> compute_verify(const StoredHash& stored, ByteView password, const Options& options,
+                            MemoryLease& memory) {
+  if (stored.parseError) {
+    String message = toString("Invalid hashed password: ");
+    message += phcErrorText(*stored.parseError).view();
+    return Error{Status::InvalidArg, std::move(message)};
+  }
+  // The options' costs are validated though never used; only the secret is.
+  Result<Argon2Config> built = build_argon2_config(options);
+  if (!built) return std::move(built).error();
+  if (!stored.canMatch) return false;
 
   Argon2Config config;
-  config.memoryCost = settings->memoryCost;
-  config.timeCost = settings->timeCost;
-  config.parallelism = settings->parallelism;
-  config.associatedData = ByteView(settings->data.data(), settings->dataLength);
-  config.version = *version;
-  config.variant = *variant;
-  config.secret = options.secret;
-  const ByteView stored = phc.output->bytes();
-  config.outputLength = static_cast<std::uint32_t>(stored.size());
+  config.memoryCost = stored.memoryCost;
+  config.timeCost = stored.timeCost;
+  config.parallelism = stored.parallelism;
+  config.associatedData = ByteView(stored.data.data(), stored.dataLength);
+  config.version = stored.version;
+  config.variant = stored.variant;
+  config.secret = built.value().secret;
+  const ByteView tag = stored.tag.bytes();
+  config.outputLength = static_cast<std::uint32_t>(tag.size());
 
   std::array<std::uint8_t, PhcOutput::kCapacity> computed;
-  const std::span<std::uint8_t> output(computed.data(), stored.size());
-  std::optional<Argon2Error> failed =
-      computeArgon2(config, password, ByteView(salt.data(), saltLength), output);
+  const std::span<std::uint8_t> output(computed.data(), tag.size());
+  std::optional<Argon2Error> failed = computeArgon2(
+      config, password, ByteView(stored.salt.data(), stored.saltLength), output, memory);
   if (failed == Argon2Error::MemoryTooLarge) {
     return makeError(Status::GenericFailure, argon2ErrorMessage(*failed));
   }
   if (failed) return false;
-  const bool equal = constantTimeEqual(output, stored);
+  const bool equal = constantTimeEqual(output, tag);
   wipe(computed.data(), computed.size());
   return equal;
-}
-
-}  // namespace
-
-std::uint64_t verifyBlockBytes(std::string_view hashed) {
-  PhcResult<PhcHash> phc = parsePhc(hashed);
-  if (!phc) return 0;
-  std::optional<StoredSettings> settings = readSettings(phc.value().params);
-  if (!settings) return 0;
-  return argon2BlockBytes(settings->memoryCost, settings->parallelism);
-}
-
-Result<bool> compute_verify(std::string_view hashed, std::string_view password,
-                            const Options& options) {
-  PhcResult<PhcHash> phc = parsePhc(hashed);
-  if (!phc) {
-    String message = toString("Invalid hashed password: ");
-    message += phcErrorText(phc.error()).view();
-    return Error{Status::InvalidArg, std::move(message)};
-  }
-  // The options' costs are validated though never used; only the secret is.
-  Result<Argon2Config> config = build_argon2_config(options);
-  if (!config) return std::move(config).error();
-  const ByteView passwordBytes(reinterpret_cast<const std::uint8_t*>(password.data()),
-                               password.size());
-  return matches(phc.value(), passwordBytes, config.value());
 }
 
 }  // namespace argonite

@@ -36,13 +36,40 @@ void PhcParamIterator::take() noexcept {
 
 namespace {
 
+constexpr std::string_view kDataName = "data";
+
+std::size_t maxValueChars(std::string_view name) noexcept {
+  return name == kDataName ? kPhcMaxValueChars : kPhcMaxPlainValueChars;
+}
+
+bool isDataPair(std::string_view pair) noexcept {
+  return pair.size() > kDataName.size() && pair.starts_with(kDataName) && pair[kDataName.size()] == '=';
+}
+
+// The length of the parameter string without its data pairs and their commas.
+std::size_t plainLength(std::string_view text) noexcept {
+  std::size_t length = 0;
+  bool first = true;
+  while (true) {
+    std::size_t comma = text.find(',');
+    std::string_view pair = text.substr(0, comma);
+    if (!isDataPair(pair)) {
+      length += (first ? 0 : 1) + pair.size();
+      first = false;
+    }
+    if (comma == std::string_view::npos) return length;
+    text = text.substr(comma + 1);
+  }
+}
+
 PhcOutcome checkPair(std::string_view pair) noexcept {
   std::size_t equals = pair.find('=');
-  if (!isValidName(pair.substr(0, equals))) return PhcError::of(PhcErrorKind::InvalidParameterName);
+  std::string_view name = pair.substr(0, equals);
+  if (!isValidName(name)) return PhcError::of(PhcErrorKind::InvalidParameterName);
   if (equals == std::string_view::npos) return PhcError::paramValue(ValueFault::MalformedValue);
   std::string_view rest = pair.substr(equals + 1);
   std::size_t second = rest.find('=');
-  if (PhcOutcome value = checkParamValue(rest.substr(0, second)); !value) return value;
+  if (PhcOutcome value = checkParamValue(rest.substr(0, second), maxValueChars(name)); !value) return value;
   if (second != std::string_view::npos) return PhcError::paramValue(ValueFault::MalformedValue);
   return {};
 }
@@ -50,7 +77,9 @@ PhcOutcome checkPair(std::string_view pair) noexcept {
 }  // namespace
 
 PhcResult<PhcParams> parseParams(std::string_view text) noexcept {
-  if (text.size() > PhcParams::kCapacity) return PhcError::of(PhcErrorKind::TooManyParameters);
+  if (text.size() > PhcParams::kCapacity || plainLength(text) > kPhcMaxPlainParamsLength) {
+    return PhcError::of(PhcErrorKind::TooManyParameters);
+  }
   if (text.empty()) return PhcParams{};  // no pairs, as for an absent field
   std::string_view rest = text;
   while (true) {
@@ -67,13 +96,16 @@ PhcResult<PhcParams> parseParams(std::string_view text) noexcept {
 
 PhcOutcome addParam(PhcParams& params, std::string_view name, std::string_view value) noexcept {
   if (!isValidName(name)) return PhcError::of(PhcErrorKind::InvalidParameterName);
-  if (PhcOutcome checked = checkParamValue(value); !checked) return checked;
+  if (PhcOutcome checked = checkParamValue(value, maxValueChars(name)); !checked) return checked;
   for (PhcParam pair : params) {
     if (pair.name == name) return PhcError::of(PhcErrorKind::DuplicateParameter);
   }
   std::size_t separator = params.empty() ? 0 : 1;
+  const std::size_t pair = name.size() + 1 + value.size();
   // Checked before anything is written, so a failure leaves the string as it was.
-  if (params.size_ + separator + name.size() + 1 + value.size() > PhcParams::kCapacity) {
+  const std::size_t plain = plainLength(params.view());
+  if (params.size_ + separator + pair > PhcParams::kCapacity ||
+      (name != kDataName && plain + (plain == 0 ? 0 : 1) + pair > kPhcMaxPlainParamsLength)) {
     return PhcError::of(PhcErrorKind::TooManyParameters);
   }
   char* end = params.bytes_.data() + params.size_;

@@ -68,8 +68,8 @@ std::size_t firstNonValueChar(std::string_view text) noexcept {
 
 }  // namespace
 
-PhcOutcome checkParamValue(std::string_view value) noexcept {
-  if (utf8Length(value) > kPhcMaxValueChars) return PhcError::paramValue(ValueFault::ValueTooLong);
+PhcOutcome checkParamValue(std::string_view value, std::size_t maxChars) noexcept {
+  if (utf8Length(value) > maxChars) return PhcError::paramValue(ValueFault::ValueTooLong);
   std::size_t bad = firstNonValueChar(value);
   if (bad != std::string_view::npos) return PhcError::paramValueCharacter(utf8CharAt(value, bad));
   return {};

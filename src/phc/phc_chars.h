@@ -33,9 +33,9 @@ Utf8Char utf8CharAt(std::string_view text, std::size_t pos) noexcept;
 // 1 to 32 name characters.
 bool isValidName(std::string_view name) noexcept;
 
-// A parameter value (also the version's): at most kPhcMaxValueChars of the value alphabet.
-// Fails with InvalidParameterValue.
-PhcOutcome checkParamValue(std::string_view value) noexcept;
+// A parameter value (also the version's): at most `maxChars` of the value alphabet (the data
+// pair's value may be longer than the others). Fails with InvalidParameterValue.
+PhcOutcome checkParamValue(std::string_view value, std::size_t maxChars = kPhcMaxPlainValueChars) noexcept;
 
 // A salt string: 4 to kPhcMaxSaltChars characters of the value alphabet. Fails with InvalidSalt.
 PhcOutcome checkSalt(std::string_view salt) noexcept;

@@ -19,11 +19,14 @@ inline constexpr std::size_t kPhcMinHashBytes = ARGONITE_PHC_MINHASHBYTES;
 inline constexpr std::size_t kPhcMaxHashBytes = ARGONITE_PHC_MAXHASHBYTES;
 inline constexpr std::size_t kPhcMaxDataBytes = ARGONITE_PHC_MAXDATABYTES;
 
-// A salt field of at most the B64 of the longest salt; a parameter value of at most the B64 of the
-// longest data; a parameter string of 127 bytes plus one data pair at its longest.
+// A salt field of at most the B64 of the longest salt. Only the data pair is longer than the format's
+// own bounds: a value of 64 characters, a parameter string of 127 bytes without its data pairs.
+// The data value holds the B64 of the longest data, the whole string 127 bytes and one such pair.
 inline constexpr std::size_t kPhcMaxSaltChars = b64EncodedLength(kPhcMaxSaltBytes);
+inline constexpr std::size_t kPhcMaxPlainValueChars = 64;
+inline constexpr std::size_t kPhcMaxPlainParamsLength = 127;
 inline constexpr std::size_t kPhcMaxValueChars = b64EncodedLength(kPhcMaxDataBytes);
-inline constexpr std::size_t kPhcMaxParamsLength = 127 + 1 + 5 + kPhcMaxValueChars;
+inline constexpr std::size_t kPhcMaxParamsLength = kPhcMaxPlainParamsLength + 1 + 5 + kPhcMaxValueChars;
 
 // "$" 32 "$v=" 10 "$" parameters "$" salt "$" hash: the longest string a valid PhcHash gives.
 inline constexpr std::size_t kPhcMaxLength =

@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (withSecret) config.secret = std::span<const std::uint8_t>(secret);
   config.associatedData = associated;
   std::vector<std::uint8_t> ours(outputLength);
-  const bool oursOk = !computeArgon2(config, password, salt, ours);
+  MemoryLease lease = leaseFor(config);
+  const bool oursOk = !computeArgon2(config, password, salt, ours, lease);
 
   std::vector<std::uint8_t> theirs(outputLength);
   argon2_context context{};

@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(hash.params.size() <= PhcParams::kCapacity);
   for (PhcParam param : hash.params) {
     check(isValidName(param.name));
-    check(checkParamValue(param.value).ok());
+    check(checkParamValue(param.value, param.name == "data" ? kPhcMaxValueChars : kPhcMaxPlainValueChars).ok());
   }
   if (hash.salt) check(checkSalt(*hash.salt).ok());
   if (hash.output) check(hash.salt && hash.output->size() >= kPhcMinHashBytes && hash.output->size() <= kPhcMaxHashBytes);

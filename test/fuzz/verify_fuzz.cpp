@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "fuzz_input.h"
+#include "hashing/argon2_params.h"
 #include "hashing/hash_to_phc.h"
 #include "hashing/verify.h"
 #include "phc/decimal.h"
@@ -41,11 +42,19 @@ std::string_view text(std::span<const std::uint8_t> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
+// The stored string read once, its memory leased here, as the binding does.
+Result<bool> verify(std::string_view hashed, std::string_view password, const Options& options) {
+  const StoredHash stored = readStoredHash(hashed);
+  MemoryLease lease = MemoryLease::wait(stored.blockBytes());
+  const ByteView bytes(reinterpret_cast<const std::uint8_t*>(password.data()), password.size());
+  return compute_verify(stored, bytes, options, lease);
+}
+
 void anyStoredString(fuzz::Input& in, const Options& options) {
   const std::string_view password = text(in.bytes(64));
   const std::string_view hashed = text(in.rest());
   if (tooCostly(hashed)) return;
-  Result<bool> result = compute_verify(hashed, password, options);
+  Result<bool> result = verify(hashed, password, options);
   const bool parses = parsePhc(hashed).ok();
   fuzz::check(result.ok() == parses);
   if (!result) {
@@ -57,7 +66,7 @@ void anyStoredString(fuzz::Input& in, const Options& options) {
   // A match must depend on every byte of the password.
   std::string other(password);
   other.push_back('x');
-  Result<bool> again = compute_verify(hashed, other, options);
+  Result<bool> again = verify(hashed, other, options);
   fuzz::check(again.ok() && !again.value());
 }
 
@@ -74,21 +83,23 @@ void madeHere(fuzz::Input& in, Options options) {
     fuzz::check(options.salt->assign(salt.data(), salt.size()));
   }
   const std::span<const std::uint8_t> password = in.bytes(64);
-  Result<String> phc = compute_phc_hash(password, options);
+  MemoryLease lease = MemoryLease::wait(hashBlockBytes(options));
+  Result<String> phc = compute_phc_hash(password, options, lease);
+  lease = MemoryLease();
   if (!phc) return;  // output and salt limits of the PHC path; their messages are tested natively
   Options plain;
   if (options.secret) {
     plain.secret.emplace();
     fuzz::check(plain.secret->assign(options.secret->data(), options.secret->size()));
   }
-  Result<bool> same = compute_verify(text(phc.value()), text(password), plain);
+  Result<bool> same = verify(text(phc.value()), text(password), plain);
   fuzz::check(same.ok() && same.value());
   std::string other(text(password));
   other.push_back('x');
-  Result<bool> wrong = compute_verify(text(phc.value()), other, plain);
+  Result<bool> wrong = verify(text(phc.value()), other, plain);
   fuzz::check(wrong.ok() && !wrong.value());
   if (options.secret && !options.secret->empty()) {
-    Result<bool> noSecret = compute_verify(text(phc.value()), text(password), Options{});
+    Result<bool> noSecret = verify(text(phc.value()), text(password), Options{});
     fuzz::check(noSecret.ok() && !noSecret.value());
   }
 }

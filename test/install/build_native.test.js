@@ -77,17 +77,25 @@ test('npx argonite build-native, where no prebuilt binary fits', { skip, timeout
     fs.rmSync(path.join(installed, 'build'), { recursive: true });
   });
 
-  // Another user than the package's owner: its folder cannot be written.
-  const asOther = process.getuid?.() === 0 && has('setpriv') ? ['setpriv', '--reuid=65534', '--regid=65534', '--clear-groups'] : null;
+  // A package folder this user cannot write: as root, the build runs as another user than the
+  // folder's owner; otherwise the folder loses its write bits for the while.
+  const asRoot = process.getuid?.() === 0;
   await t.test('into the user\'s cache folder when the package folder is read-only', {
-    skip: !asOther && 'needs root, to run the build as another user than the package\'s owner',
-  }, () => {
+    skip: asRoot && !has('setpriv') && 'as root, needs setpriv to build as another user',
+  }, (t) => {
     const cache = path.join(work, 'cache');
     fs.mkdirSync(cache);
-    fs.chownSync(cache, 65534, 65534);
-    const [command, ...prefix] = asOther;
-    const build = run(command, [...prefix, process.execPath, path.join(installed, 'bin', 'argonite.js'), 'build-native'],
-      { cwd: app, env: { ...env, HOME: cache } });
+    const cli = [process.execPath, path.join(installed, 'bin', 'argonite.js'), 'build-native'];
+    let command;
+    if (asRoot) {
+      fs.chownSync(cache, 65534, 65534);
+      command = ['setpriv', '--reuid=65534', '--regid=65534', '--clear-groups', ...cli];
+    } else {
+      fs.chmodSync(installed, 0o555);
+      t.after(() => fs.chmodSync(installed, 0o755));
+      command = cli;
+    }
+    const build = run(command[0], command.slice(1), { cwd: app, env: { ...env, HOME: cache } });
     assert.equal(build.status, 0, `${build.stdout}\n${build.stderr}`);
     const file = path.join(cache, 'argonite', require(path.join(installed, 'package.json')).version, target, 'argonite.node');
     assert.match(build.stdout, new RegExp(`built ${file.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}`));

@@ -90,11 +90,16 @@ describe('verify', () => {
     ['version 18', stored.replace('v=19', 'v=18')],
     ['no version field', stored.replace('$v=19', '')],
     ['an unknown parameter', withParams('m=8,t=1,p=1,x=1')],
+    ['an unknown parameter past 64 characters', withParams(`m=8,t=1,p=1,x=${'A'.repeat(200)}`)],
+    ['a keyid of 49 bytes', withParams(`m=8,t=1,p=1,keyid=${'A'.repeat(65)}`)],
+    ['a keyid of 3 bytes', withParams('m=8,t=1,p=1,keyid=AAAA')],
+    ['m repeated past 127 bytes', withParams(`m=8,t=1,p=1${',m=8'.repeat(30)}`)],
+    ['m repeated, the last another', withParams('m=8,t=1,p=1,m=16')],
+    ['data twice', withParams('m=8,t=1,p=1,data=AAAA,data=AAAA')],
     ['a leading zero', withParams('m=08,t=1,p=1')],
     ['a salt of 3 bytes', `$argon2id$v=19$m=8,t=1,p=1$c2Fs$${digest}`],
     ['no passes', withParams('m=8,t=0,p=1')],
     ['a hash of 2 bytes', `$argon2id$v=19$m=8,t=1,p=1$${salt}$AAA`],
-    ['memory no machine has', withParams('m=4294967295,t=1,p=1')],
     ['a salt with "="', `$argon2id$v=19$m=8,t=1,p=1$${salt}=$${digest}`],
     ['a 1024-byte hash', argonite.hashSync('pw', { ...cheap, salt: SALT, outputLen: 1024 })],
     ['associated data', argonite.hashSync('pw', { ...cheap, salt: SALT, associatedData: Buffer.from('x') })],
@@ -122,6 +127,14 @@ describe('verify', () => {
         assert.equal(await peer.verify(phc, 'pässwörd'), true, phc);
         assert.equal(await compat.verify(phc, 'passwörd'), false, phc);
       }
+    }
+  });
+
+  test('memory no machine has is an Error, as npm argon2 gives', async () => {
+    // npm argon2 rejects with an Error too ("Memory allocation error"), once malloc has refused it
+    // 4 TiB; not asked here, as a sanitizer reports that request.
+    for (const password of ['pw', 'px']) {
+      assert.deepEqual(await outcome(() => compat.verify(withParams('m=4294967295,t=1,p=1'), password)), { throws: 'Error' });
     }
   });
 

@@ -66,11 +66,11 @@ test('server bundles find the installed package', { skip, timeout: 600000 }, asy
     { cwd, encoding: 'utf8', timeout: 60000, env });
   // The error a bundle throws while loading, caught: uncaught, Node prints the bundle's one long
   // source line first, and Node 24 cuts what follows when standard error is a pipe.
-  const loadError = (file) => {
+  const loadError = (file, cwd = app) => {
     const url = require('node:url').pathToFileURL(file).href;
     return spawnSync(process.execPath, ['--input-type=module', '-e',
       `try { await import(${JSON.stringify(url)}); } catch (error) { console.log(error.message); process.exit(1); }`],
-    { cwd: app, encoding: 'utf8', timeout: 60000, env });
+    { cwd, encoding: 'utf8', timeout: 60000, env });
   };
 
   for (const bundle of BUNDLES) {
@@ -123,10 +123,10 @@ test('server bundles find the installed package', { skip, timeout: 600000 }, asy
       await t.test('run from a directory with a planted node_modules/argonite, it loads nothing of it', { skip: planted.skip }, () => {
         fs.renameSync(installed, `${installed}.away`);
         try {
-          const child = spawnSync(process.execPath, [file], { cwd: planted.dir, encoding: 'utf8', timeout: 60000, env });
-          assert.notEqual(child.status, 0);
+          const child = loadError(file, planted.dir);
+          assert.equal(child.status, 1, child.stderr);
           assert.doesNotMatch(`${child.stdout}${child.stderr}`, /PLANTED CODE RUNS/);
-          assert.match(child.stderr, /no installed argonite is found from/);
+          assert.match(child.stdout, /no installed argonite is found from/);
         } finally {
           fs.renameSync(`${installed}.away`, installed);
         }

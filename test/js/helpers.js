@@ -129,6 +129,13 @@ const cliRaw = (password, settings) => Buffer.from(cli(password, settings, 'r'),
 const foreignEnv = Object.fromEntries(Object.entries(process.env)
   .filter(([name]) => name !== 'NODE_OPTIONS' && name !== 'LD_PRELOAD'));
 
+// argon2-cffi (Debian's python3-argon2) and PHP's password_* functions, run as programs.
+const peerRun = (command, args, options = {}) => spawnSync(command, args, { env: foreignEnv, ...options });
+const PYTHON = ['/usr/bin/python3', 'python3'].find((cmd) => peerRun(cmd, ['-c', 'import argon2']).status === 0);
+const skipWithoutCffi = !PYTHON && 'argon2-cffi is not installed (Debian: python3-argon2)';
+const skipWithoutPhp = peerRun('php', ['-r', 'exit(defined("PASSWORD_ARGON2ID") ? 0 : 1);']).status !== 0 &&
+  'PHP with Argon2 is not installed (Debian: php-cli)';
+
 // This package's own command line in a child process: its exit status and output as text.
 const ARGONITE_BIN = path.resolve(__dirname, '..', '..', 'bin', 'argonite.js');
 const argoniteCommand = (args, input, env) => spawnSync(process.execPath, [ARGONITE_BIN, ...args],
@@ -139,5 +146,5 @@ const SALT_FLAGS = ['--salt', SALT.toString('base64')];
 module.exports = {
   argonite, FAST, SALT, b64, unb64, phcFields, throwsError,
   skipWithoutCli, cliEncoded, cliRaw, underWasm, missingBuild, loadPeer, foreignEnv,
-  ARGONITE_BIN, argoniteCommand, FAST_FLAGS, SALT_FLAGS,
+  peerRun, PYTHON, skipWithoutCffi, skipWithoutPhp, ARGONITE_BIN, argoniteCommand, FAST_FLAGS, SALT_FLAGS,
 };

@@ -129,7 +129,7 @@ test('prebuilt binary', {
   await t.test('the package has no install step, and names the version its files were written for', () => {
     const manifest = JSON.parse(fs.readFileSync(path.join(installed, 'package.json'), 'utf8'));
     assert.deepEqual(Object.keys(manifest.scripts ?? {}).filter((name) => /^(pre|post)?install$/.test(name)), []);
-    assert.equal(require(path.join(installed, 'lib', 'version.js')), manifest.version);
+    assert.equal(require(path.join(installed, 'lib', 'version.js')).VERSION, manifest.version);
   });
 
   await t.test('without build/ the loader takes the prebuild, with no shared library beside it', () => {

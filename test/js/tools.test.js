@@ -3,8 +3,7 @@
 // cost caps read the costs exactly as the engine does, rehash advice, calibration.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { argonite, FAST, SALT, b64, loadPeer, foreignEnv } = require('./helpers');
-const { spawnSync } = require('node:child_process');
+const { argonite, FAST, SALT, b64, loadPeer, peerRun, PYTHON, skipWithoutCffi, skipWithoutPhp } = require('./helpers');
 const { performance } = require('node:perf_hooks');
 const { Worker } = require('node:worker_threads');
 const tools = require('argonite/tools');
@@ -101,15 +100,8 @@ const PEER_FIELDS = {
   php: ['algorithm', 'memoryCost', 'timeCost', 'parallelism'],
   'npm argon2': ['version', 'memoryCost', 'timeCost', 'parallelism'],
 };
-const peerRun = (command, args, options = {}) => spawnSync(command, args, { env: foreignEnv, ...options });
-const PYTHON = ['/usr/bin/python3', 'python3'].find((cmd) => peerRun(cmd, ['-c', 'import argon2']).status === 0);
-const PHP = peerRun('php', ['-r', 'exit(defined("PASSWORD_ARGON2ID") ? 0 : 1);']).status === 0;
 const { peer: npmArgon2, skipWithoutPeer } = loadPeer();
-const PEER_SKIP = {
-  'argon2-cffi': !PYTHON && 'argon2-cffi is not installed (Debian: python3-argon2)',
-  php: !PHP && 'PHP with Argon2 is not installed (Debian: php-cli)',
-  'npm argon2': skipWithoutPeer,
-};
+const PEER_SKIP = { 'argon2-cffi': skipWithoutCffi, php: skipWithoutPhp, 'npm argon2': skipWithoutPeer };
 const CFFI = `
 import json, sys
 from argon2 import PasswordHasher, Type
@@ -414,7 +406,8 @@ test('inspect refuses exactly the strings verify can never accept', () => {
     bad: ['v=18', 'v=0', 'v=4294967295', 'v=', 'v=019', 'v=4294967296', 'v=1a', `v=${'1'.repeat(65)}`, 'v=16$v=16'] };
   const BAD_PAIRS = ['x=1', 'm=7', 'p=0', 't=0', 'm=08', 'm=4294967296', 'm=1a', 'm=', 'p=16777216', 'keyid=A',
     `keyid=${b64(Buffer.alloc(9))}`, `data=${b64(Buffer.alloc(limits.maxDataBytes + 1))}`, 'data=A', 'M=8', 'm=8!',
-    'm=1=2', 'm', '', `y=${'a'.repeat(65)}`, `y=${'a'.repeat(limits.maxValueChars + 1)}`];
+    'm=1=2', 'm', '', `y=${'a'.repeat(65)}`, `y=${'a'.repeat(limits.maxValueChars + 1)}`, `keyid=${'A'.repeat(65)}`,
+    `y=${'a'.repeat(64)},z=${'a'.repeat(64)}`];
   const cases = [];
   for (let i = 0; i < 1500; i++) {
     let computable = true;
@@ -585,8 +578,9 @@ test('cost caps', async (t) => {
 test('a stored string longer than any PHC string is refused by its length alone', async (t) => {
   // A string that the engine parses: identifier, version, parameter string, salt and hash at
   // their longest (an unknown identifier, so verify answers false).
-  const rest = limits.maxParamsLength - limits.maxValueChars - 5;
-  const longest = `$${'a'.repeat(32)}$v=4294967295$x=${'a'.repeat(limits.maxValueChars)},y=${'b'.repeat(rest)}` +
+  const rest = limits.maxPlainParamsLength - limits.maxPlainValueChars - 5;
+  const longest = `$${'a'.repeat(32)}$v=4294967295$x=${'a'.repeat(limits.maxPlainValueChars)},y=${'b'.repeat(rest)}` +
+    `,data=${'A'.repeat(limits.maxValueChars)}` +
     `$${'s'.repeat(limits.maxSaltChars)}$${'A'.repeat(Math.ceil((4 * limits.maxHashBytes) / 3))}`;
   assert.equal(longest.length, limits.maxLength);
   assert.equal(verifySync(longest, 'pw'), false);
@@ -698,26 +692,25 @@ test('calibrate', async (t) => {
     }
   });
 
-  await t.test('the options it returns take about as long when timed again', async () => {
-    const targetMs = 80;
-    // The noise of a shared machine: a factor of 1.5 either way, and a second calibration when
-    // a burst of load from elsewhere spoils the first.
+  await t.test('the options it returns take about as long when timed again', async (t2) => {
+    // A machine modelled, so that the verdict is calibrate's and not the load's: a hash takes
+    // memory x passes / 1600 KiB per ms, a quarter more or less on each run (seeded), on a clock
+    // that moves only in hashRaw.
+    const { random } = seeded(0x2545f491);
+    const modelled = ({ memoryCost, timeCost }) => (memoryCost * timeCost) / 1600;
+    let now = 0;
+    t2.mock.method(performance, 'now', () => now);
+    t2.mock.method(argonite, 'hashRaw', async (password, options) => {
+      now += modelled(options) * (0.75 + 0.5 * random());
+      return Buffer.alloc(32);
+    });
     const within = (value, around) => value > around / 1.5 && value < around * 1.5;
-    const misses = [];
-    for (let attempt = 0; attempt < 2; attempt++) {
+    for (const targetMs of [20, 80, 250, 1000]) {
       const { options, ms } = await calibrate({ targetMs, maxMemoryCost: 65536, minMemoryCost: 8, minTimeCost: 1 });
-      const times = [];
-      for (let i = 0; i < 9; i++) {
-        const start = performance.now();
-        await argonite.hashRaw('again', { ...options, salt: SALT });
-        times.push(performance.now() - start);
-      }
-      const median = times.sort((a, b) => a - b)[4];
-      if (within(ms, targetMs) && within(median, targetMs)) return;
-      misses.push(`calibrate reported ${ms.toFixed(1)} ms with ${JSON.stringify(options)}, timed again ` +
-        `${median.toFixed(1)} ms (${times.map((x) => x.toFixed(1))})`);
+      const label = `${targetMs} ms target: ${JSON.stringify(options)}, reported ${ms.toFixed(1)} ms`;
+      assert.ok(within(ms, targetMs), label);
+      assert.ok(within(modelled(options), targetMs), label);
     }
-    assert.fail(`for a ${targetMs} ms target:\n${misses.join('\n')}`);
   });
 
   await t.test('grows memory first, and only as far as the target needs', async () => {
@@ -859,4 +852,11 @@ test('phcLimits are the bounds the native parser holds', () => {
   assert.throws(() => hashSync('pw', { ...FAST, salt: Buffer.alloc(salt + 1) }), { code: 'InvalidArg' });
   assert.throws(() => hashSync('pw', { ...FAST, outputLen: tag + 1 }), { code: 'GenericFailure' });
   assert.throws(() => hashSync('pw', { ...FAST, associatedData: Buffer.alloc(data + 1) }), { code: 'InvalidArg' });
+  // The other pairs keep their 127 bytes beside the data pair at its longest.
+  const plain = (pairs) => at.replace('m=8,t=1,p=1,', `m=8,t=1,p=1${',m=8'.repeat(pairs)},`);
+  assert.equal(plain(29).split('$')[3].length, phcLimits.maxParamsLength);
+  assert.equal(verifySync(plain(29), 'pw'), true);
+  assert.equal(inspect(plain(29)).memoryCost, 8);
+  assert.throws(() => verifySync(plain(30), 'pw'), { code: 'InvalidArg', message: /maximum number of parameters reached/ });
+  assert.throws(() => inspect(plain(30)), { code: 'InvalidArg' });
 });

@@ -3,7 +3,9 @@
 // string decides, block memory that cannot be had, strings that do not parse, the options used.
 const { describe, test } = require('node:test');
 const assert = require('node:assert/strict');
-const { argonite, FAST, SALT, throwsError, loadPeer, skipWithoutCli, cliEncoded } = require('./helpers');
+const {
+  argonite, FAST, SALT, throwsError, loadPeer, skipWithoutCli, cliEncoded, peerRun, PYTHON, skipWithoutCffi, skipWithoutPhp,
+} = require('./helpers');
 const limits = require('../../lib/phc-limits');
 
 const { hashSync, verifySync, Algorithm, Version } = argonite;
@@ -160,6 +162,58 @@ describe('salts, tags and associated data of the lengths peers write', () => {
     }
   });
 
+  // One JSON line per query, one answer per line: [phc, password] gives true, false or the error's
+  // text; [hashLength, saltLength, password] gives argon2-cffi's string for them.
+  const CFFI = `
+import json, sys
+from argon2 import PasswordHasher, exceptions
+for line in sys.stdin:
+    q = json.loads(line)
+    if len(q) == 3:
+        print(json.dumps(PasswordHasher(time_cost=1, memory_cost=8, parallelism=1, hash_len=q[0], salt_len=q[1]).hash(q[2])))
+        continue
+    try:
+        print(json.dumps(PasswordHasher().verify(q[0], q[1])))
+    except exceptions.VerifyMismatchError:
+        print(json.dumps(False))
+    except Exception as e:
+        print(json.dumps(str(e)))
+`;
+  const PHP = `
+while (($line = fgets(STDIN)) !== false) {
+  [$phc, $password] = json_decode($line, true);
+  echo json_encode(password_verify($password, $phc)), "\\n";
+}`;
+  const ask = (command, args, queries) => {
+    const run = peerRun(command, args, { input: queries.map((q) => JSON.stringify(q)).join('\n'), encoding: 'utf8' });
+    assert.equal(run.status, 0, run.stderr);
+    return run.stdout.trim().split('\n').map((line) => JSON.parse(line));
+  };
+  // Written here, each with the right and a wrong password; and one with data=, which these
+  // peers do not read.
+  const written = cases.filter(([, theirs]) => !theirs.associatedData)
+    .map(([name, , ours]) => [name, hashSync('pässwörd', { ...FAST, ...ours })]);
+  const withData = hashSync('pässwörd', { ...FAST, associatedData: bytes(8, 1) });
+  const asked = (list) => list.flatMap(([, phc]) => [[phc, 'pässwörd'], [phc, 'passwörd']]);
+  const expected = written.flatMap(() => [true, false]);
+
+  test('argon2-cffi verifies these strings, and writes strings that verify here', { skip: skipWithoutCffi }, () => {
+    assert.deepEqual(ask(PYTHON, ['-c', CFFI], asked(written)), expected, written.map(([name]) => name).join(', '));
+    const [refused] = ask(PYTHON, ['-c', CFFI], [[withData, 'pässwörd']]);
+    assert.match(refused, /Decoding failed/);
+    const lengths = [[4, 16], [9, 16], [128, 16], [limits.maxHashBytes, 16], [32, 64], [32, limits.maxSaltBytes]];
+    const theirs = ask(PYTHON, ['-c', CFFI], lengths.map(([hash, salt]) => [hash, salt, 'pässwörd']));
+    theirs.forEach((phc, i) => {
+      assert.equal(verifySync(phc, 'pässwörd'), true, `${lengths[i]}: ${phc.slice(0, 60)}`);
+      assert.equal(verifySync(phc, 'passwörd'), false, `${lengths[i]}`);
+    });
+  });
+
+  test('PHP\'s password_verify verifies these strings', { skip: skipWithoutPhp }, () => {
+    assert.deepEqual(ask('php', ['-r', PHP], asked(written)), expected, written.map(([name]) => name).join(', '));
+    assert.deepEqual(ask('php', ['-r', PHP], [[withData, 'pässwörd']]), [false]);
+  });
+
   test('associated data is read from the string, the option is not used by verify', () => {
     const data = bytes(300, 5);
     const stored = hashSync('pw', { ...FAST, associatedData: data });
@@ -226,8 +280,6 @@ describe('what the stored string says', () => {
       ['no version nor parameters', `$argon2id$${SALT_FIELD}$${DEFAULTS_HASH_V10}`],
       ['only t given', `$argon2id$v=19$t=2$${SALT_FIELD}$${DEFAULTS_HASH}`],
       ['a parameter string of 127 bytes', withParams(`m=8,t=1,p=1${',m=8'.repeat(29)}`)],
-      ['a parameter string at the bound',
-        withParams(`m=8,t=1,p=1${',m=8'.repeat((limits.maxParamsLength - 11) / 4)}`)],
     ];
     for (const [name, stored] of cases) {
       assert.equal(verifySync(stored, 'password'), true, `${name}: ${stored}`);
@@ -297,10 +349,15 @@ describe('stored strings that do not parse', () => {
     [withParams('m=8,,t=1'), 'invalid parameter name'],
     [withParams('m=8,t,p=1'), 'invalid parameter value: value malformed'],
     [withParams('m=8=9,t=1'), 'invalid parameter value: value malformed'],
-    [withParams(`m=8,t=1,p=1${',m=8'.repeat((limits.maxParamsLength - 11) / 4)},m=08`),
-      'maximum number of parameters reached'],
+    // Only the data pair is longer than 64 characters, and outside the 127 bytes of the others.
+    [withParams(`m=8,t=1,p=1${',m=8'.repeat(29)},m=08`), 'maximum number of parameters reached'],
+    [withParams(`m=8,t=1,p=1${',m=8'.repeat(29)},m=08,data=AAAA`), 'maximum number of parameters reached'],
+    [withParams(`m=8,t=1,p=1${`,data=${'A'.repeat(limits.maxValueChars)}`.repeat(2)}`), 'maximum number of parameters reached'],
     [withParams(`m=8,t=1,p=1,data=${'A'.repeat(limits.maxValueChars + 1)}`),
       'invalid parameter value: value to long'],
+    [withParams(`m=8,t=1,p=1,keyid=${'A'.repeat(65)}`), 'invalid parameter value: value to long'],
+    [withParams(`m=8,t=1,p=1,x=${'A'.repeat(65)}`), 'invalid parameter value: value to long'],
+    [BASE.replace('v=19', `v=${'1'.repeat(65)}`), 'invalid parameter value: value to long'],
     [BASE.replace(SALT_FIELD, 'abc'), 'salt invalid: value to short'],
     [BASE.replace(SALT_FIELD, 'a'.repeat(limits.maxSaltChars + 1)), 'salt invalid: value to long'],
     [`${BASE}=`, 'invalid Base64 encoding'],

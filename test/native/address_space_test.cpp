@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "argon2/argon2.h"
+#include "hashing/argon2_params.h"
 #include "hashing/raw_hash.h"
 
 namespace argonite {
@@ -28,7 +29,8 @@ Options smallOptions() {
 const std::uint8_t kPassword[] = {'p', 'a', 's', 's'};
 
 std::vector<std::uint8_t> smallHash() {
-  Result<Bytes> hash = compute_raw_hash(kPassword, smallOptions());
+  MemoryLease lease = MemoryLease::wait(hashBlockBytes(smallOptions()));
+  Result<Bytes> hash = compute_raw_hash(kPassword, smallOptions(), lease);
   EXPECT_TRUE(hash.ok()) << (hash.ok() ? "" : hash.error().message.c_str());
   if (!hash) return {};
   return {hash.value().data(), hash.value().data() + hash.value().size()};
@@ -53,7 +55,8 @@ TEST(AddressSpace32, BlockMemoryBeyondOneObjectIsRefusedBeforeComputing) {
     config.parallelism = c.p;
     config.timeCost = 1;
     std::vector<std::uint8_t> output(32, 0xEE);
-    EXPECT_EQ(computeArgon2(config, kPassword, salt, output), Argon2Error::MemoryTooLarge)
+    MemoryLease lease = leaseFor(config);
+    EXPECT_EQ(computeArgon2(config, kPassword, salt, output, lease), Argon2Error::MemoryTooLarge)
         << "m " << c.m << " p " << c.p << ": " << c.why;
     EXPECT_EQ(output, std::vector<std::uint8_t>(32, 0xEE)) << "m " << c.m << ": tag written";
   }
@@ -78,7 +81,8 @@ TEST(AddressSpace32, RawHashFailuresAreErrorsAndLaterCallsStillWork) {
     Options options = smallOptions();
     options.outputLen = c.outputLen;
     options.memoryCost = c.memoryCost;
-    Result<Bytes> hash = compute_raw_hash(kPassword, options);
+    MemoryLease lease = MemoryLease::wait(hashBlockBytes(options));
+    Result<Bytes> hash = compute_raw_hash(kPassword, options, lease);
     ASSERT_FALSE(hash.ok()) << "outputLen " << c.outputLen.value_or(32) << " m " << c.memoryCost;
     EXPECT_EQ(hash.error().status, Status::GenericFailure);
     EXPECT_EQ(std::string(hash.error().message.data(), hash.error().message.size()), c.message);

@@ -57,14 +57,16 @@ TEST(BlockBudget, ACallThatFitsOnlyAloneWaitsAndIsNotOvertaken) {
   const MemoryLimit limit = readMemoryLimit();
   ASSERT_GT(limit.room, 256 * kMiB);
   const std::uint64_t large = (limit.room - blockMemoryHeadroom(limit.bytes)) / 10 * 6;
-  MemoryClaim tooLarge, first, second, small;
-  EXPECT_FALSE(reserveBlockMemory(tooLarge, limit.bytes)) << "beyond the limit: refused";
+  EXPECT_FALSE(MemoryLease::wait(limit.bytes).admitted()) << "beyond the limit: refused";
 
   // Never touched, so the first counts in full however much room the limit shows.
-  ASSERT_TRUE(reserveBlockMemory(first, large));
+  MemoryLease first = MemoryLease::wait(large);
+  ASSERT_TRUE(first.admitted());
+  MemoryLease second, small;
   std::atomic<int> admitted{0};
   std::thread secondThread([&] {
-    if (reserveBlockMemory(second, large)) ++admitted;
+    second = MemoryLease::wait(large);
+    if (second.admitted()) ++admitted;
   });
   const auto until = [](std::uint64_t count) {
     for (int k = 0; k < 5000 && waitingClaims() < count; ++k) {
@@ -75,7 +77,8 @@ TEST(BlockBudget, ACallThatFitsOnlyAloneWaitsAndIsNotOvertaken) {
   ASSERT_EQ(until(1), 1u);
   // A small call would fit beside the first, but the second came before it.
   std::thread smallThread([&] {
-    if (reserveBlockMemory(small, kMiB)) ++admitted;
+    small = MemoryLease::wait(kMiB);
+    if (small.admitted()) ++admitted;
   });
   EXPECT_EQ(until(2), 2u);
   MemoryClaim now;
@@ -83,12 +86,12 @@ TEST(BlockBudget, ACallThatFitsOnlyAloneWaitsAndIsNotOvertaken) {
   EXPECT_EQ(claimMemory(now, false), MemoryClaim::State::Busy)
       << "a call that cannot wait does not go ahead of waiting ones";
   EXPECT_EQ(admitted.load(), 0) << "the second beside the first, or the small one before it";
-  releaseClaimBlocks(first);
+  first = MemoryLease();
   secondThread.join();
   smallThread.join();
   EXPECT_EQ(admitted.load(), 2);
-  releaseClaimBlocks(second);
-  releaseClaimBlocks(small);
+  second = MemoryLease();
+  small = MemoryLease();
   EXPECT_EQ(reservedMemoryBytes(), 0u);
 }
 

@@ -27,7 +27,8 @@ struct Call {
     outputView = output;
   }
   std::optional<Argon2Error> run() {
-    return computeArgon2(config, passwordView, saltView, outputView);
+    MemoryLease lease = leaseFor(config);
+    return computeArgon2(config, passwordView, saltView, outputView, lease);
   }
 };
 

@@ -2,6 +2,7 @@
 // that must fit the largest object and the machine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -118,6 +119,32 @@ TEST(Argon2Checks, EachCheckAndTheirOrder) {
     Call call;
     c.setUp(call);
     EXPECT_EQ(call.run(), c.expected) << c.name;
+  }
+}
+
+// The engine draws its blocks on the lease it is given and on nothing else: no lease, one too
+// small, or one whose claim was refused, and the call fails before touching the output.
+TEST(Argon2Checks, BlockMemoryComesFromTheLeaseOnly) {
+  Call call;
+  const std::uint64_t bytes = argon2BlockBytes(call.config.memoryCost, call.config.parallelism);
+  struct {
+    const char* name;
+    MemoryLease lease;
+    std::optional<Argon2Error> expected;
+  } cases[] = {
+      {"no lease", MemoryLease(), Argon2Error::MemoryTooLarge},
+      {"a lease a block short", MemoryLease::wait(bytes - kBlockBytes), Argon2Error::MemoryTooLarge},
+      {"a refused lease", MemoryLease::wait(UINT64_MAX / 2), Argon2Error::MemoryTooLarge},
+      {"the lease it needs", MemoryLease::wait(bytes), std::nullopt},
+  };
+  for (auto& c : cases) {
+    std::fill(call.output.begin(), call.output.end(), 0xEE);
+    EXPECT_EQ(computeArgon2(call.config, call.passwordView, call.saltView, call.outputView, c.lease),
+              c.expected)
+        << c.name;
+    if (c.expected) {
+      EXPECT_EQ(call.output, std::vector<std::uint8_t>(call.output.size(), 0xEE)) << c.name;
+    }
   }
 }
 

@@ -81,7 +81,8 @@ ByteVector ours(const Case& c, FillBlockFn kernel) {
   if (c.secret) config.secret = std::span<const std::uint8_t>(*c.secret);
   config.associatedData = c.data;
   ByteVector out(c.outputLength);
-  const auto error = computeArgon2WithKernel(kernel, config, c.password, c.salt, out);
+  MemoryLease lease = leaseFor(config);
+  const auto error = computeArgon2WithKernel(kernel, config, c.password, c.salt, out, lease);
   EXPECT_EQ(error, std::nullopt) << describe(c);
   return out;
 }

@@ -48,7 +48,9 @@ TEST(Argon2RfcVectors, EveryVariantWithEveryKernel) {
       config.secret = std::span<const std::uint8_t>(secret);
       config.associatedData = data;
       std::uint8_t tag[32];
-      ASSERT_EQ(computeArgon2WithKernel(kernel.fill, config, password, salt, tag), std::nullopt);
+      MemoryLease lease = leaseFor(config);
+      ASSERT_EQ(computeArgon2WithKernel(kernel.fill, config, password, salt, tag, lease),
+                std::nullopt);
       EXPECT_EQ(toHex(tag), vector.tag)
           << kernel.name << " variant " << static_cast<int>(vector.variant);
     }

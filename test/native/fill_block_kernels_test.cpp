@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "argon2/argon2.h"
 #include "argon2/engine.h"
 #include "argon2/kernels.h"
 #include "cpu_kernels.h"
@@ -67,7 +68,8 @@ std::vector<std::uint8_t> hashWith(FillBlockFn fill, const Argon2Config& config,
                                    const std::vector<std::uint8_t>& password,
                                    const std::vector<std::uint8_t>& salt) {
   std::vector<std::uint8_t> out(config.outputLength.value_or(32));
-  EXPECT_EQ(computeArgon2WithKernel(fill, config, password, salt, out), std::nullopt);
+  MemoryLease lease = leaseFor(config);
+  EXPECT_EQ(computeArgon2WithKernel(fill, config, password, salt, out, lease), std::nullopt);
   return out;
 }
 

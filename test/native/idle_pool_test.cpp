@@ -20,8 +20,20 @@ class BlockAreaPool : public ::testing::Test {
   void TearDown() override { releaseIdleBlockAreas({}); }
 };
 
+// Block memory on a lease of its own, as code outside the addon's calls takes it.
+struct LeasedBlocks {
+  MemoryLease lease;
+  BlockMemory memory;  // goes before its lease
+  [[nodiscard]] bool allocate(std::uint64_t blocks) {
+    lease = MemoryLease::wait(blocks * kBlockBytes);
+    return memory.allocate(lease, blocks);
+  }
+  Block* blocks() const { return memory.blocks(); }
+  void markWritten() { memory.markWritten(); }
+};
+
 Block* areaOf(std::uint64_t blocks) {
-  BlockMemory memory;
+  LeasedBlocks memory;
   EXPECT_TRUE(memory.allocate(blocks));
   memory.blocks()[blocks - 1].v[0] = 1;
   memory.markWritten();
@@ -32,11 +44,11 @@ TEST_F(BlockAreaPool, AFinishedAreaServesTheNextCallOfItsSizeOnly) {
   Block* first = areaOf(64);
   EXPECT_EQ(pooledBlockAreaCount(), 1u);
   {
-    BlockMemory other;
+    LeasedBlocks other;
     ASSERT_TRUE(other.allocate(72));
     EXPECT_NE(other.blocks(), first);
     EXPECT_EQ(pooledBlockAreaCount(), 1u);
-    BlockMemory same;
+    LeasedBlocks same;
     ASSERT_TRUE(same.allocate(64));
     EXPECT_EQ(same.blocks(), first);
     EXPECT_EQ(pooledBlockAreaCount(), 0u);
@@ -46,8 +58,8 @@ TEST_F(BlockAreaPool, AFinishedAreaServesTheNextCallOfItsSizeOnly) {
 
 TEST_F(BlockAreaPool, HoldsABoundedNumberOfAreas) {
   // Alive at once, so every one is a separate area when they come back.
-  std::vector<BlockMemory> held(kMaxPooledBlockAreas + 3);
-  for (BlockMemory& memory : held) ASSERT_TRUE(memory.allocate(16));
+  std::vector<LeasedBlocks> held(kMaxPooledBlockAreas + 3);
+  for (LeasedBlocks& memory : held) ASSERT_TRUE(memory.allocate(16));
   held.clear();
   EXPECT_EQ(pooledBlockAreaCount(), kMaxPooledBlockAreas);
 }
@@ -55,12 +67,12 @@ TEST_F(BlockAreaPool, HoldsABoundedNumberOfAreas) {
 TEST_F(BlockAreaPool, APooledAreaHoldsNoBlocks) {
   constexpr std::uint64_t kBlocks = 24;
   {
-    BlockMemory memory;
+    LeasedBlocks memory;
     ASSERT_TRUE(memory.allocate(kBlocks));
     memory.markWritten();
     for (std::uint64_t k = 0; k < kBlocks; ++k) memory.blocks()[k].v[k % kBlockWords] = ~k;
   }
-  BlockMemory again;
+  LeasedBlocks again;
   ASSERT_TRUE(again.allocate(kBlocks));
   for (std::uint64_t k = 0; k < kBlocks; ++k) {
     for (std::uint64_t word : again.blocks()[k].v) ASSERT_EQ(word, 0u) << "block " << k;
@@ -71,7 +83,7 @@ TEST_F(BlockAreaPool, ALargeNewAreaEmptiesThePoolFirst) {
   areaOf(32);
   areaOf(40);
   // Untouched, so only address space: the pool's whole share.
-  BlockMemory large;
+  LeasedBlocks large;
   if (!large.allocate(pooledBlockAreaBytesLimit() / kBlockBytes)) GTEST_SKIP() << "no room";
   EXPECT_EQ(pooledBlockAreaCount(), 0u);
 }
@@ -90,7 +102,7 @@ TEST_F(BlockAreaPool, AnAreaIdleLongerThanTheIdleTimeGoesAtTheNextCall) {
   const auto due = std::chrono::steady_clock::now() + kBlockAreaIdleTime;
   while (std::chrono::steady_clock::now() <= due) {
   }
-  BlockMemory memory;
+  LeasedBlocks memory;
   ASSERT_TRUE(memory.allocate(48));
   EXPECT_EQ(pooledBlockAreaCount(), 0u);
 }
@@ -105,7 +117,7 @@ TEST_F(BlockAreaPool, ALargeAreaOutwaitsTheIdleTimeOfSmallOnes) {
   while (std::chrono::steady_clock::now() <= due) {
   }
   EXPECT_EQ(releaseDueBlockAreas(), 1u);
-  BlockMemory again;
+  LeasedBlocks again;
   ASSERT_TRUE(again.allocate(kLargeBlocks));
   EXPECT_EQ(again.blocks(), large);
 }
@@ -119,7 +131,8 @@ TEST_F(BlockAreaPool, HashesDoNotDependOnWhatAReusedAreaHeld) {
   const std::vector<std::uint8_t> salt(16, 0x33);
   auto hash = [&](std::vector<std::uint8_t> password) {
     std::vector<std::uint8_t> out(32);
-    EXPECT_FALSE(computeArgon2(config, password, salt, out).has_value());
+    MemoryLease lease = leaseFor(config);
+    EXPECT_FALSE(computeArgon2(config, password, salt, out, lease).has_value());
     return out;
   };
   const auto fresh = hash({'a', 'b', 'c'});

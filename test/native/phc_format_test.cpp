@@ -56,9 +56,11 @@ TEST(FormatPhc, LongestHashFits) {
   PhcHash hash;
   hash.identifier = identifier;
   hash.version = 4294967295u;
-  const std::size_t value = kPhcMaxValueChars;
-  PhcResult<PhcParams> params = parseParams("x=" + std::string(value, 'v') + ",y=" +
-                                            std::string(kPhcMaxParamsLength - value - 5, 'v'));
+  // 127 bytes of plain pairs, and the data pair at its longest.
+  const std::size_t plain = kPhcMaxPlainValueChars;
+  PhcResult<PhcParams> params =
+      parseParams("x=" + std::string(plain, 'v') + ",y=" + std::string(kPhcMaxPlainParamsLength - plain - 5, 'v') +
+                  ",data=" + std::string(kPhcMaxValueChars, 'A'));
   ASSERT_TRUE(params);
   hash.params = params.value();
   hash.salt = salt;

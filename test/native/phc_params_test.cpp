@@ -44,10 +44,12 @@ TEST(AddDecimalParam, FailuresLeaveTheStringAsItWas) {
     std::uint32_t value;
     std::string text;
   };
-  // A value holds less than the whole string: two pairs make one 7 bytes short of the bound.
-  const std::size_t kValue = kPhcMaxValueChars;
-  const std::string short7 =
-      "x=" + std::string(kValue, 'A') + ",y=" + std::string(kPhcMaxParamsLength - kValue - 12, 'A');
+  // Plain pairs 7 bytes short of their 127 (a value holds less: two pairs), and the longest data
+  // pair, which does not count in them.
+  const std::size_t kPlain = kPhcMaxPlainValueChars;
+  const std::string data = ",data=" + std::string(kPhcMaxValueChars, 'A');
+  const std::string short7 = "x=" + std::string(kPlain, 'A') + ",y=" +
+                             std::string(kPhcMaxPlainParamsLength - kPlain - 12, 'A') + data;
   const std::vector<Case> cases = {
       {"second m", "m=19456,t=2,p=1", "m", 1, "duplicate parameter"},
       {"same name later in the string", "a=1,m=2", "m", 1, "duplicate parameter"},
@@ -71,6 +73,16 @@ TEST(AddDecimalParam, FailuresLeaveTheStringAsItWas) {
   ASSERT_TRUE(addDecimalParam(full, "m", 1234));
   EXPECT_EQ(full.size(), kPhcMaxParamsLength);
   EXPECT_EQ(full.view(), short7 + ",m=1234");
+
+  // Only the data pair's value is longer than 64 characters, and it is not one of the 127 bytes.
+  PhcParams plainFull = paramsOf(short7.substr(0, short7.size() - data.size()) + ",m=1234");
+  EXPECT_EQ(outcomeText(addParam(plainFull, "data", std::string(kPhcMaxValueChars, 'A'))), "ok");
+  EXPECT_EQ(plainFull.size(), kPhcMaxParamsLength);
+  const std::string tooLong = "invalid parameter value: value to long";
+  PhcParams empty;
+  EXPECT_EQ(outcomeText(addParam(empty, "data", std::string(kPhcMaxValueChars + 1, 'A'))), tooLong);
+  EXPECT_EQ(outcomeText(addParam(empty, "keyid", std::string(kPlain + 1, 'A'))), tooLong);
+  EXPECT_EQ(outcomeText(addParam(empty, "keyid", std::string(kPlain, 'A'))), "ok");
 }
 
 TEST(PhcParams, IteratesPairsInOrder) {

@@ -24,14 +24,17 @@ std::string parseText(std::string_view input) {
 const std::string kSalt = "c2FsdHNhbHQ";                                  // 11 characters
 const std::string kHash = "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8";  // 0..31
 
-// The bounds: a value as long as the B64 of the longest data, a parameter string that long plus
-// 133 bytes, a salt field as long as the B64 of the longest salt, a hash of the longest tag.
+// The bounds: a value of 64 characters, a parameter string of 127 bytes without its data pair, a
+// data value as long as the B64 of the longest data, a salt field as long as the B64 of the
+// longest salt, a hash of the longest tag.
+constexpr std::size_t kPlainValue = kPhcMaxPlainValueChars;
+constexpr std::size_t kPlainParams = kPhcMaxPlainParamsLength;
 constexpr std::size_t kValue = kPhcMaxValueChars;
 constexpr std::size_t kSaltChars = kPhcMaxSaltChars;
 constexpr std::size_t kHashChars = b64EncodedLength(kPhcMaxHashBytes);
-// A value holds less than the whole parameter string, so the longest one needs two pairs.
-const std::string kParamsFull =
-    "m=" + rep('1', kValue) + ",t=" + rep('1', kPhcMaxParamsLength - kValue - 5);
+// 127 bytes in two plain pairs (a value holds less), and the longest data pair.
+const std::string kPlainFull = "m=" + rep('1', kPlainValue) + ",t=" + rep('1', kPlainParams - kPlainValue - 5);
+const std::string kParamsFull = kPlainFull + ",data=" + rep('A', kValue);
 
 struct FailureCase {
   const char* what;
@@ -73,9 +76,12 @@ TEST(PhcParse, FailuresGiveTheirTexts) {
        "invalid parameter value: contains invalid character: '\xC3\xA9'"},
       {"version with a four-byte character", "$argon2id$v=\xF0\x9F\x98\x80",
        "invalid parameter value: contains invalid character: '\xF0\x9F\x98\x80'"},
-      {"version value over the longest value", "$argon2id$v=" + rep('1', kValue + 1),
+      {"version value of 65 characters", "$argon2id$v=" + rep('1', kPlainValue + 1),
        "invalid parameter value: value to long"},
       {"parameter string one byte over", "$argon2id$v=19$" + kParamsFull + "1", tooMany},
+      {"128 bytes without data", "$argon2id$v=19$" + kPlainFull + "1", tooMany},
+      {"128 bytes beside data", "$argon2id$v=19$data=AAAA," + kPlainFull + "1", tooMany},
+      {"128 bytes between two data pairs", "$argon2id$v=19$data=AAAA," + kPlainFull + "1,data=AAAA", tooMany},
       {"too long beats a bad pair", "$argon2id$v=19$,,=" + rep('=', kPhcMaxParamsLength - 2),
        tooMany},
       {"pair without '='", "$argon2id$v=19$m=1,t", malformed},
@@ -86,7 +92,13 @@ TEST(PhcParse, FailuresGiveTheirTexts) {
       {"empty name", "$argon2id$v=19$=1", name},
       {"upper-case name", "$argon2id$v=19$M=1", name},
       {"name of 33 characters", "$argon2id$v=19$" + rep('n', 33) + "=1", name},
-      {"value over the longest value", "$argon2id$v=19$data=" + rep('A', kValue + 1),
+      {"value of 65 characters", "$argon2id$v=19$m=" + rep('1', kPlainValue + 1),
+       "invalid parameter value: value to long"},
+      {"keyid of 65 characters", "$argon2id$v=19$keyid=" + rep('A', kPlainValue + 1),
+       "invalid parameter value: value to long"},
+      {"a name that only begins with data", "$argon2id$v=19$datas=" + rep('A', kPlainValue + 1),
+       "invalid parameter value: value to long"},
+      {"data value over the longest", "$argon2id$v=19$data=" + rep('A', kValue + 1),
        "invalid parameter value: value to long"},
       {"value with '_'", "$argon2id$v=19$m=1_",
        "invalid parameter value: contains invalid character: '_'"},
@@ -183,8 +195,11 @@ TEST(PhcParse, SuccessesKeepWhatIsPresent) {
       {"salt of 65 characters", "$argon2id$" + rep('/', 65), "argon2id", {}, "", rep('/', 65), {}},
       {"salt at the bound", "$argon2id$" + rep('/', kSaltChars), "argon2id", {}, "",
        rep('/', kSaltChars), {}},
-      {"value of 65 characters", "$argon2id$m=" + rep('+', 65), "argon2id", {},
-       "m=" + rep('+', 65), {}, {}},
+      {"value of 64 characters", "$argon2id$m=" + rep('+', 64), "argon2id", {},
+       "m=" + rep('+', 64), {}, {}},
+      {"127 bytes without data", "$argon2id$v=19$" + kPlainFull, "argon2id", 19, kPlainFull, {}, {}},
+      {"data pairs beside 127 bytes", "$argon2id$data=AAAA," + kPlainFull + ",data=" + rep('A', 200),
+       "argon2id", {}, "data=AAAA," + kPlainFull + ",data=" + rep('A', 200), {}, {}},
       {"data at the bound after m, t, p",
        "$argon2id$m=4294967295,t=4294967295,p=4294967295,data=" + rep('A', kValue), "argon2id", {},
        "m=4294967295,t=4294967295,p=4294967295,data=" + rep('A', kValue), {}, {}},

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "hashing/argon2_params.h"
 #include "hashing/hash_to_phc.h"
 #include "phc/b64.h"
 
@@ -22,7 +23,8 @@ constexpr std::size_t kScanned = 64 * 1024;
   options.memoryCost = 8;
   options.timeCost = 1;
   static constexpr std::uint8_t kPassword[] = {'s', 'e', 'c', 'r', 'e', 't'};
-  Result<String> phc = compute_phc_hash(ByteView(kPassword, sizeof kPassword), options);
+  MemoryLease lease = MemoryLease::wait(hashBlockBytes(options));
+  Result<String> phc = compute_phc_hash(ByteView(kPassword, sizeof kPassword), options, lease);
   return phc ? std::move(phc).value() : String();
 }
 

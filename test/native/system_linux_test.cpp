@@ -162,8 +162,9 @@ TEST(BlockAreaFaultIn, LargeAreasTakeHugePagesOnlyWhileTheyFaultInFasterThanSmal
 TEST(BlockAreaFaultIn, ALargeCallsAreaEndsInTheSmallPageProbe) {
   if (!adviceShowsInSmaps()) GTEST_SKIP() << "madvise advice does not show in smaps here";
   {
+    MemoryLease lease = MemoryLease::wait(kPageChoiceFromBytes);
     BlockMemory memory;
-    ASSERT_TRUE(memory.allocate(kPageChoiceFromBytes / kBlockBytes));
+    ASSERT_TRUE(memory.allocate(lease, kPageChoiceFromBytes / kBlockBytes));
     const auto end = reinterpret_cast<std::uintptr_t>(memory.blocks()) + kPageChoiceFromBytes;
     const std::vector<std::string> last = vmFlagsOver(end - 4096, end);
     EXPECT_FALSE(last.empty());

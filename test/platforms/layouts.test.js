@@ -1,9 +1,10 @@
 'use strict';
 // The packed package installed by each package manager as users run it (npm 11 with
-// --strict-allow-scripts, pnpm 10 and 12, isolated and hoisted, Yarn 4 with Plug'n'Play, Bun):
-// the install exits 0 and asks for no approval (the package has no install script); the app
-// then loads the native binary through require and import, and its esbuild, webpack and rollup
-// bundles (bundled in that layout) load it too, in place. Package managers and Bun come from npm
+// --strict-allow-scripts, pnpm 10 and 12, isolated and hoisted, Yarn 4 with Plug'n'Play and with
+// node_modules, Yarn 1, Bun): the install exits 0 and asks for no approval (the package has no
+// install script); the app then loads the native binary through require and import, and its
+// esbuild, webpack and rollup bundles (bundled in that layout) load it too, run from the app's
+// folder and from another. Package managers and Bun come from npm
 // into .cache/runtimes (scripts/runtimes.js); dependencies come from the npm registry npm is set
 // to. Part `layouts` of npm run test:platforms.
 const test = require('node:test');
@@ -57,10 +58,17 @@ test('package managers and their layouts', { skip, timeout: 60 * MINUTE }, async
       install: () => [[node, [pm(name), 'add', `--config.node-linker=${linker}`, tarball]],
         [node, [pm(name), 'install', `--config.node-linker=${linker}`]]],
     }))),
-    { name: 'Yarn 4, Plug\'n\'Play', pnp: true, setup: (app) => {
-      fs.writeFileSync(path.join(app, '.yarnrc.yml'), `nodeLinker: pnp\nnpmRegistryServer: "${registry.replace(/\/$/, '')}"\nenableGlobalCache: false\nenableTelemetry: false\npnpEnableEsmLoader: true\n`);
-      fs.writeFileSync(path.join(app, 'yarn.lock'), '');
-    }, install: () => [[node, [pm('yarn4'), 'add', `argonite@file:${tarball}`]], [node, [pm('yarn4'), 'install']]] },
+    ...[['pnp', 'Plug\'n\'Play'], ['node-modules', 'node_modules']].map(([linker, shown]) => ({
+      name: `Yarn 4, ${shown}`, pnp: linker === 'pnp', setup: (app) => {
+        fs.writeFileSync(path.join(app, '.yarnrc.yml'), `nodeLinker: ${linker}\nnpmRegistryServer: "${registry.replace(/\/$/, '')}"\n` +
+          'enableGlobalCache: false\nenableTelemetry: false\npnpEnableEsmLoader: true\n');
+        fs.writeFileSync(path.join(app, 'yarn.lock'), '');
+      }, install: () => [[node, [pm('yarn4'), 'add', `argonite@file:${tarball}`]], [node, [pm('yarn4'), 'install']]],
+    })),
+    { name: 'Yarn 1', install: () => {
+      const options = ['--registry', registry, '--cache-folder', path.join(work, 'yarn1-cache'), '--non-interactive', '--no-progress'];
+      return [[node, [pm('yarn1'), 'add', `file:${tarball}`, ...options]], [node, [pm('yarn1'), 'install', ...options]]];
+    } },
     { name: 'Bun', install: () => [[ensure('bun').exe, ['add', tarball]]] },
   ];
 
@@ -89,11 +97,40 @@ test('package managers and their layouts', { skip, timeout: 60 * MINUTE }, async
         await t.test(bundle.name, () => {
           const result = built[bundle.name];
           assert.equal(result.status, 0, `${result.stdout}${result.stderr}`);
-          const child = run(node, [path.join(app, 'dist', bundle.file)], { cwd: app, env: runEnv });
-          assert.equal(child.status, 0, child.output);
-          assert.deepEqual(JSON.parse(child.stdout.trim().split('\n').pop()), { backend: 'native', raw: expected, needsRehash: false });
+          for (const cwd of [app, os.tmpdir()]) {
+            const child = run(node, [path.join(app, 'dist', bundle.file)], { cwd, env: runEnv });
+            assert.equal(child.status, 0, child.output);
+            assert.deepEqual(JSON.parse(child.stdout.trim().split('\n').pop()), { backend: 'native', raw: expected, needsRehash: false });
+          }
         });
       }
     });
   }
+
+  // Kept in Yarn's zip archive against the package's preferUnplugged, the binary cannot open: the
+  // error, and build-native, name the command that unplugs it, after which the binary loads.
+  await t.test('Yarn 4, Plug\'n\'Play, the package kept zipped', () => {
+    const app = path.join(work, 'yarn-zipped');
+    fs.mkdirSync(app);
+    fs.writeFileSync(path.join(app, 'package.json'), JSON.stringify({ name: 'app', private: true,
+      dependenciesMeta: { argonite: { unplugged: false } } }));
+    fs.writeFileSync(path.join(app, '.yarnrc.yml'), `nodeLinker: pnp\nnpmRegistryServer: "${registry.replace(/\/$/, '')}"\n` +
+      'enableGlobalCache: false\nenableTelemetry: false\npnpEnableEsmLoader: true\n');
+    fs.writeFileSync(path.join(app, 'yarn.lock'), '');
+    const env = { ...process.env, NODE_OPTIONS: '', ARGONITE_WASM: '', CI: '1' };
+    const yarn = (...args) => run(node, [pm('yarn4'), ...args], { cwd: app, env });
+    assert.equal(yarn('add', `argonite@file:${tarball}`).status, 0);
+    assert.equal(fs.existsSync(path.join(app, '.yarn', 'unplugged')) &&
+      fs.readdirSync(path.join(app, '.yarn', 'unplugged')).some((name) => name.startsWith('argonite-')), false);
+    const zipped = yarn('node', '-e', PROBE);
+    assert.equal(zipped.status, 1, zipped.output);
+    assert.match(zipped.output, /inside a zip archive of Yarn Plug'n'Play, .*run `yarn unplug argonite`/);
+    const build = yarn('argonite', 'build-native');
+    assert.equal(build.status, 2, build.output); // the command line's exit status for an error
+    assert.match(build.output, /run `yarn unplug argonite`, then, where no prebuilt binary fits, this command again/);
+    assert.equal(yarn('unplug', 'argonite').status, 0);
+    const probe = yarn('node', '-e', PROBE);
+    assert.equal(probe.status, 0, probe.output);
+    assert.deepEqual(JSON.parse(probe.stdout.trim().split('\n').pop()), { backend: 'native', same: true, raw: expected });
+  });
 });

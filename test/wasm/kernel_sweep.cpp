@@ -7,6 +7,7 @@
 #include <cstring>
 #include <random>
 
+#include "argon2/argon2.h"
 #include "argon2/engine.h"
 #include "argon2/kernels.h"
 
@@ -74,10 +75,13 @@ bool wholeHashesMatch(const FillBlockKernel& kernel) {
     for (std::size_t k = 0; k < passwordSize; ++k) password[k] = static_cast<std::uint8_t>(random());
     for (std::size_t k = 0; k < saltSize; ++k) salt[k] = static_cast<std::uint8_t>(random());
     const std::size_t outSize = *config.outputLength;
+    // One lease for each computation: a computation gives its blocks back as it ends.
+    MemoryLease portableLease = leaseFor(config);
     const auto a = computeArgon2WithKernel(fillBlockPortable, config, {password, passwordSize},
-                                           {salt, saltSize}, {expected, outSize});
+                                           {salt, saltSize}, {expected, outSize}, portableLease);
+    MemoryLease kernelLease = leaseFor(config);
     const auto b = computeArgon2WithKernel(kernel.fill, config, {password, passwordSize},
-                                           {salt, saltSize}, {actual, outSize});
+                                           {salt, saltSize}, {actual, outSize}, kernelLease);
     if (a || b || std::memcmp(expected, actual, outSize) != 0) {
       std::fprintf(stderr, "kernel %.*s: case %d (seed %d) m %u t %u p %u differs",
                    static_cast<int>(kernel.name.size()), kernel.name.data(), i,
