@@ -371,28 +371,21 @@ Result<napi_value> startCall(napi_env env, AsyncCall* call, napi_value promise) 
 }
 
 void abortCall(napi_env env, AsyncCall& call) {
-  switch (call.stage) {
-    case CallState::Aborted: return;
-    case CallState::Queued:
-      // Work already running cannot be cancelled; the complete step discards its result.
-      napi_cancel_async_work(env, call.work);
-      call.stage = CallState::Aborted;
-      reject(env, call, makeError(Status::Cancelled, "AbortError"));
-      untieSignal(env, call.signal);
-      return;
-    case CallState::Waiting:
-      call.stage = CallState::Aborted;
-      reject(env, call, makeError(Status::Cancelled, "AbortError"));
-      if (withdrawClaim(call)) {
-        unlink(env, *call.queue, call);
-        letGoOfDoor(std::exchange(call.door, nullptr));
-        releaseCall(env, &call);
-      } else {
-        // Decided meanwhile: released where its admission arrives.
-        untieSignal(env, call.signal);
-      }
-      return;
+  if (call.stage == CallState::Aborted) return;
+  // Work already running cannot be cancelled; the complete step discards its result.
+  if (call.stage == CallState::Queued) napi_cancel_async_work(env, call.work);
+  // A waiting call decided meanwhile is released where its admission arrives.
+  const bool withdrawn = call.stage == CallState::Waiting && withdrawClaim(call);
+  call.stage = CallState::Aborted;
+  reject(env, call, makeError(Status::Cancelled, "AbortError"));
+  if (withdrawn) {
+    unlink(env, *call.queue, call);
+    letGoOfDoor(std::exchange(call.door, nullptr));
+    releaseCall(env, &call);
+    return;
   }
+  // Settled: what it put on the signal comes off now, before the call itself is released.
+  untieSignal(env, call.signal);
 }
 
 #ifdef ARGONITE_TEST_HOOKS

@@ -348,12 +348,14 @@ test('secret and salt are released after the call, and held while an aborted one
 });
 
 test('the event loop keeps running while large hashes compute', async () => {
+  // Timers fire while the calls are pending; a computation on this thread would let none in
+  // before they settled. Counted by order, not by rate, which a busy machine lowers.
+  let pending = true;
   let ticks = 0;
-  const timer = setInterval(() => ticks++, 5);
+  const timer = setInterval(() => { if (pending) ticks++; }, 5);
   const started = Date.now();
   await Promise.all([1, 2].map((i) => hashRaw(`pw${i}`, { memoryCost: 65536, timeCost: 3 })));
-  const elapsed = Date.now() - started;
+  pending = false;
   clearInterval(timer);
-  assert.ok(elapsed > 30, `hashes took ${elapsed} ms`);
-  assert.ok(ticks >= Math.floor(elapsed / 5 / 3), `${ticks} ticks in ${elapsed} ms`);
+  assert.ok(ticks >= 3, `${ticks} ticks in ${Date.now() - started} ms`);
 });

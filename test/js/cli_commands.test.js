@@ -163,10 +163,12 @@ test('calibrate proposes nothing below hash\'s default unless asked', () => {
 
 test('calibrate steps back from a memory cost that is too large here, and says so', () => {
   // The library refuses block memory above 2048 KiB, as it does above a memory limit. The
-  // first step (4096 KiB) is above it, however fast or busy this machine is.
+  // first step (4096 KiB) is above it, however fast or busy this machine is. Three samples a
+  // step: the first hash of the WebAssembly build (its workers starting) alone can outlast the
+  // target.
   const fixture = path.join(__dirname, 'fixtures', 'refuse_memory.js');
   const run = spawnSync(process.execPath, ['-r', fixture, bin, 'calibrate', '--target-ms', '300', '--max-memory-cost', '2097152',
-    '--min-memory-cost', '8', '--min-time-cost', '1', '--samples', '1'],
+    '--min-memory-cost', '8', '--min-time-cost', '1', '--samples', '3'],
   { encoding: 'utf8', env: { ...process.env, ARGONITE_TEST_REFUSE_ABOVE: '2048' }, timeout: 60000 });
   assert.equal(run.status, 0, run.stderr);
   const options = JSON.parse(run.stdout);

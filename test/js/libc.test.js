@@ -1,6 +1,7 @@
 'use strict';
-// Which C library the process runs on picks the Linux binary (linux-x64 or linux-x64-musl): read
-// from the ELF interpreter of the running executable, the same in Node, Bun and Deno.
+// Which C library the process runs on picks the Linux binary (linux-x64 or linux-x64-musl): asked
+// of the process (its mapped objects, Node's report), then read from the ELF interpreter of the
+// running executable, the same in Node, Bun and Deno.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
