@@ -292,7 +292,11 @@ test('signals are collected once their calls have settled', { skip: process.vers
   assert.equal(result.alive, 0, JSON.stringify(result));
 });
 
-test('a Proxy around an AbortSignal gets the abort', async () => {
+// Bun's AbortSignal accessors refuse any receiver but the signal itself, so there the onabort
+// the call sets through a Proxy throws its TypeError.
+test('a Proxy around an AbortSignal gets the abort', {
+  skip: process.versions.bun ? "Bun's onabort setter refuses a Proxy of the signal" : false,
+}, async () => {
   // Long enough not to finish before the abort, which follows at once.
   const controller = new AbortController();
   const proxy = new Proxy(controller.signal, {});
