@@ -1,5 +1,7 @@
-# The part of a cross build that every Debian multiarch target shares; a toolchain file sets
-# CMAKE_SYSTEM_PROCESSOR, ARGONITE_CROSS_TRIPLE and ARGONITE_CROSS_QEMU, then includes this.
+# The part of a cross build that every Debian cross target shares; a toolchain file sets
+# CMAKE_SYSTEM_PROCESSOR, ARGONITE_CROSS_TRIPLE and ARGONITE_CROSS_QEMU (and ARGONITE_CROSS_ROOT
+# for a target whose libraries are only the cross packages' root in /usr/<triple>, not a
+# multiarch architecture), then includes this.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_C_COMPILER ${ARGONITE_CROSS_TRIPLE}-gcc)
 set(CMAKE_CXX_COMPILER ${ARGONITE_CROSS_TRIPLE}-g++)
@@ -17,7 +19,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 set(CMAKE_IGNORE_PATH /usr/lib/x86_64-linux-gnu /lib/x86_64-linux-gnu)
 
 # gtest_discover_tests runs the test binaries at build time, through the emulator. Its loader
-# and libraries are the multiarch ones under /, the same the binaries were linked with: with
-# the cross toolchain's own libc (-L /usr/<triple>) threaded C++ programs crash or hang at
-# their first thread under qemu-user 7.2.
-set(CMAKE_CROSSCOMPILING_EMULATOR ${ARGONITE_CROSS_QEMU} -L /)
+# and libraries are the ones the binaries were linked with: for ARM the multiarch ones under /
+# (with the cross toolchain's own libc, -L /usr/<triple>, threaded C++ programs crash or hang at
+# their first thread under qemu-user 7.2); for POWER and IBM Z the cross root, where threads
+# run.
+if(NOT ARGONITE_CROSS_ROOT)
+  set(ARGONITE_CROSS_ROOT /)
+endif()
+set(CMAKE_CROSSCOMPILING_EMULATOR ${ARGONITE_CROSS_QEMU} -L ${ARGONITE_CROSS_ROOT})

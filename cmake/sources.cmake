@@ -59,8 +59,12 @@ elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(arm|armv7.*|armhf)$")
   set(ARGONITE_KERNEL_FLAGS_neon -mfpu=neon)
 elseif(CMAKE_SYSTEM_PROCESSOR STREQUAL "wasm32")
   # No flags: a WebAssembly engine has no CPU test to offer, it validates the whole module, so
-  # every file is built for SIMD128 (cmake/toolchain-wasm32.cmake).
+  # every file is built for SIMD128 (cmake/toolchain-wasm32.cmake), or none is
+  # (ARGONITE_WASM_SIMD=OFF).
   set(ARGONITE_KERNELS simd128)
+  if(DEFINED ARGONITE_WASM_SIMD AND NOT ARGONITE_WASM_SIMD)
+    set(ARGONITE_KERNELS)
+  endif()
 else()
   set(ARGONITE_KERNELS)
 endif()

@@ -33,8 +33,14 @@ if(_missing)
 endif()
 
 # Every file may use SIMD128: an engine without it refuses the whole module, there is no CPU
-# test to fall back on. No exceptions, no RTTI: nothing of a C++ runtime is linked.
-set(_flags "-nostdlib -nostdlibinc -msimd128 -mbulk-memory -ffunction-sections -fdata-sections")
+# test to fall back on. -DARGONITE_WASM_SIMD=OFF builds the module for such engines (V8 on
+# POWER): no SIMD128 anywhere, the portable kernel alone. No exceptions, no RTTI: nothing of a
+# C++ runtime is linked.
+set(_simd -msimd128)
+if(DEFINED ARGONITE_WASM_SIMD AND NOT ARGONITE_WASM_SIMD)
+  set(_simd)
+endif()
+set(_flags "-nostdlib -nostdlibinc ${_simd} -mbulk-memory -ffunction-sections -fdata-sections")
 set(CMAKE_C_FLAGS_INIT "${_flags}")
 set(CMAKE_CXX_FLAGS_INIT "${_flags} -fno-exceptions -fno-rtti")
 # After the project's own include folders: libc++'s headers first, then the C library's.

@@ -78,9 +78,36 @@ function instantiate(file) {
   return { exports: napiModule.exports, memory };
 }
 
-// `file` is the .wasm file the resolver found (lib/binding.js); without it, the resolver's.
-function load(file) {
-  if (file === undefined) return require('./binding').loadWasm();
+// One function returning a SIMD128 constant: what an engine without Wasm SIMD refuses.
+const SIMD_PROBE = Uint8Array.from([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0,
+  10, 22, 1, 20, 0, 253, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 11]);
+
+// The file to run in this process, or why none can run, said before compiling rather than left
+// to the compiler's own words. An engine without Wasm SIMD (V8 on POWER) takes the build without
+// it from the same folder. On a big-endian host (IBM Z) emnapi, the module's Node-API layer,
+// reads and writes parts of the shared memory in the host's byte order: a thread-safe
+// function's count, state and queue then disagree with the module, calls waiting for memory
+// are never admitted and the process does not exit.
+function fileHere(file) {
+  if (new Uint8Array(new Uint16Array([1]).buffer)[0] === 0) {
+    return { why: `the WebAssembly build does not run on a big-endian host (${process.arch})` };
+  }
+  if (WebAssembly.validate(SIMD_PROBE)) return { file };
+  const portable = path.join(path.dirname(file), 'argonite-nosimd.wasm');
+  if (fs.existsSync(portable)) return { file: portable };
+  return { why: `this JavaScript engine has no WebAssembly SIMD (V8 on POWER has none), and ${portable}, ` +
+    'the build without it, is missing' };
+}
+
+// `found` is the .wasm file the resolver found (lib/binding.js); without it, the resolver's.
+function load(found) {
+  if (found === undefined) return require('./binding').loadWasm();
+  const { file, why } = fileHere(found);
+  if (why) {
+    const error = new Error(`argonite: ${why}`);
+    error.code = 'MODULE_NOT_FOUND';
+    throw error;
+  }
   const instances = loaded();
   const key = `${file}@${packageVersion()}`;
   if (!instances.has(key)) instances.set(key, instantiate(file));

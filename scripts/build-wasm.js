@@ -1,12 +1,14 @@
 #!/usr/bin/env node
 'use strict';
 // Builds the WebAssembly modules with CMake (cmake/toolchain-wasm32.cmake, wasm/CMakeLists.txt)
-// into build/wasm: argonite.wasm (threads) and argonite-st.wasm (none). Then checks that each
-// imports exactly what wasm/imports.txt allows, so no missing symbol becomes an import.
+// into build/wasm: argonite.wasm (threads) and argonite-st.wasm (none), and, built without
+// SIMD128 in build/wasm-nosimd, argonite-nosimd.wasm (threads) for engines that lack it. Then
+// checks that each imports exactly what wasm/imports.txt allows, so no missing symbol becomes an
+// import, and that the SIMD-less one holds no SIMD instruction.
 // Usage: node scripts/build-wasm.js [--dev] [--tests] [--bench] [--out DIR]
 //   --dev: warnings are errors; --tests: also build/wasm/kernel_sweep.wasm (test/wasm);
 //   --bench: also build/wasm/kernel_bench.wasm (bench/wasm.js);
-//   --out: copy the two modules there too (prebuilds/wasm32).
+//   --out: copy the three modules there too (prebuilds/wasm32).
 // ARGONITE_WASM_LIST_IMPORTS=1 links every undefined symbol as an import, so the check names
 // them all instead of the linker stopping at the first. Also writes lib/wasm-host.js, the
 // CommonJS form of lib/wasm-host.mjs that Node 18's require needs.
@@ -17,13 +19,14 @@ const path = require('node:path');
 
 const root = path.resolve(__dirname, '..');
 const buildDir = path.join(root, 'build', 'wasm');
+const noSimdDir = path.join(root, 'build', 'wasm-nosimd');
 const args = process.argv.slice(2);
 const dev = args.includes('--dev');
 const withTests = args.includes('--tests');
 const withBench = args.includes('--bench');
 const outIndex = args.indexOf('--out');
 const outDir = outIndex >= 0 ? path.resolve(args[outIndex + 1]) : null;
-const MODULES = ['argonite.wasm', 'argonite-st.wasm'];
+const MODULES = ['argonite.wasm', 'argonite-st.wasm', 'argonite-nosimd.wasm'];
 
 function run(command, argv) {
   const result = spawnSync(command, argv, { cwd: root, stdio: 'inherit' });
@@ -53,6 +56,17 @@ function checkImports(wasmFile, allowed) {
     .filter((name) => !allowed.has(name));
   const exports = WebAssembly.Module.exports(module).map((entry) => entry.name);
   return { unexpected, exports };
+}
+
+// The first SIMD128 instruction in a module's code (LLVM's disassembler, from the toolchain's
+// llvm-19), or null.
+function simdInstruction(wasmFile) {
+  const dump = spawnSync('llvm-objdump-19', ['-d', wasmFile], { encoding: 'utf8', maxBuffer: 256 << 20 });
+  if (dump.status !== 0) {
+    console.error(`build-wasm: llvm-objdump-19 -d ${wasmFile} failed: ${dump.error?.message ?? dump.stderr}`);
+    process.exit(2);
+  }
+  return dump.stdout.split('\n').find((line) => /\b(?:v128|[if](?:8x16|16x8|32x4|64x2))\./.test(line))?.trim() ?? null;
 }
 
 // The host's CommonJS form: its exported declarations made plain, then module.exports. The
@@ -96,18 +110,24 @@ function main() {
     fs.writeFileSync(undefinedFile, undefinedText);
   }
 
-  const configure = ['-S', root, '-B', buildDir, '-DCMAKE_BUILD_TYPE=Release',
-    `-DCMAKE_TOOLCHAIN_FILE=${path.join(root, 'cmake', 'toolchain-wasm32.cmake')}`,
-    `-DARGONITE_WERROR=${dev ? 'ON' : 'OFF'}`, '-DARGONITE_TESTS=ON', `-DEMNAPI_DIR=${emnapi}`,
-    `-DARGONITE_WASM_ALLOWED_UNDEFINED=${undefinedFile}`,
-    `-DARGONITE_WASM_IMPORT_UNDEFINED=${process.env.ARGONITE_WASM_LIST_IMPORTS ? 'ON' : 'OFF'}`];
-  if (!fs.existsSync(path.join(buildDir, 'CMakeCache.txt')) &&
-      spawnSync('ninja', ['--version'], { stdio: 'ignore' }).status === 0) configure.push('-G', 'Ninja');
-  run('cmake', configure);
-  const targets = ['argonite_wasm', 'argonite_wasm_st', ...(withTests ? ['argonite_kernel_sweep'] : []),
-    ...(withBench ? ['argonite_kernel_bench'] : [])];
   const jobs = String(Math.min(4, os.availableParallelism?.() ?? os.cpus().length));
-  run('cmake', ['--build', buildDir, '--parallel', jobs, ...targets.flatMap((t) => ['--target', t])]);
+  const build = (dir, options, targets) => {
+    const configure = ['-S', root, '-B', dir, '-DCMAKE_BUILD_TYPE=Release',
+      `-DCMAKE_TOOLCHAIN_FILE=${path.join(root, 'cmake', 'toolchain-wasm32.cmake')}`,
+      `-DARGONITE_WERROR=${dev ? 'ON' : 'OFF'}`, `-DEMNAPI_DIR=${emnapi}`,
+      `-DARGONITE_WASM_ALLOWED_UNDEFINED=${undefinedFile}`,
+      `-DARGONITE_WASM_IMPORT_UNDEFINED=${process.env.ARGONITE_WASM_LIST_IMPORTS ? 'ON' : 'OFF'}`, ...options];
+    if (!fs.existsSync(path.join(dir, 'CMakeCache.txt')) &&
+        spawnSync('ninja', ['--version'], { stdio: 'ignore' }).status === 0) configure.push('-G', 'Ninja');
+    run('cmake', configure);
+    run('cmake', ['--build', dir, '--parallel', jobs, ...targets.flatMap((t) => ['--target', t])]);
+  };
+  build(buildDir, ['-DARGONITE_TESTS=ON'],
+    ['argonite_wasm', 'argonite_wasm_st', ...(withTests ? ['argonite_kernel_sweep'] : []),
+      ...(withBench ? ['argonite_kernel_bench'] : [])]);
+  // Beside the others, where the loader looks for it.
+  build(noSimdDir, ['-DARGONITE_TESTS=OFF', '-DARGONITE_WASM_SIMD=OFF'], ['argonite_wasm']);
+  fs.copyFileSync(path.join(noSimdDir, 'argonite-nosimd.wasm'), path.join(buildDir, 'argonite-nosimd.wasm'));
 
   const allowedSet = new Set(allowed);
   const built = [...MODULES, ...(withTests ? ['kernel_sweep.wasm'] : []), ...(withBench ? ['kernel_bench.wasm'] : [])];
@@ -120,6 +140,11 @@ function main() {
     }
     console.log(`build-wasm: ${path.relative(root, wasmFile)} ${fs.statSync(wasmFile).size} bytes; ` +
       `exports ${exports.join(' ')}`);
+  }
+  const simd = simdInstruction(path.join(buildDir, 'argonite-nosimd.wasm'));
+  if (simd) {
+    console.error(`build-wasm: argonite-nosimd.wasm uses SIMD128: ${simd}`);
+    process.exit(1);
   }
   if (outDir && outDir !== buildDir) {
     fs.mkdirSync(outDir, { recursive: true });

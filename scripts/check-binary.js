@@ -13,16 +13,19 @@ const toolchains = {
   'linux-x64': { binutils: '', cmake: clang, triple: 'x86_64-linux-gnu' },
   'linux-arm64': { binutils: 'aarch64-linux-gnu-', cmake: clang, triple: 'aarch64-linux-gnu' },
   'linux-arm': { binutils: 'arm-linux-gnueabihf-', cmake: clang, triple: 'arm-linux-gnueabihf' },
+  'linux-ppc64': { binutils: 'powerpc64le-linux-gnu-', cmake: clang, triple: 'powerpc64le-linux-gnu' },
+  'linux-s390x': { binutils: 's390x-linux-gnu-', cmake: clang, triple: 's390x-linux-gnu' },
   'linux-x64-musl': { binutils: '', cmake: clang, triple: 'x86_64-linux-musl' },
   'linux-arm64-musl': { binutils: 'aarch64-linux-gnu-', cmake: clang, triple: 'aarch64-linux-musl' },
   'win32-x64': { binutils: 'x86_64-w64-mingw32-', cmake: 'cmake/toolchain-win64.cmake' },
+  'win32-ia32': { binutils: 'i686-w64-mingw32-', cmake: 'cmake/toolchain-win32.cmake' },
 };
 
 const EXPORTS = ['napi_register_module_v1'];
 // glibc's parts (libpthread and libdl hold the oldest versions of their functions before 2.34),
 // or musl's one library under Alpine's name.
 const ELF_NEEDED = {
-  glibc: /^(libc\.so\.6|libm\.so\.6|libpthread\.so\.0|libdl\.so\.2|ld-linux[-\w.]*\.so\.\d)$/,
+  glibc: /^(libc\.so\.6|libm\.so\.6|libpthread\.so\.0|libdl\.so\.2|ld-linux[-\w.]*\.so\.\d|ld64\.so\.[12])$/,
   musl: /^libc\.musl-(x86_64|aarch64)\.so\.1$/,
 };
 // The newest glibc symbol version a glibc binary may need: RHEL 8 and Debian 10 have 2.28.
@@ -59,8 +62,9 @@ function checkElf(target, file, { local = false } = {}) {
   const versionedImports = [];
   let floor = '0';
   for (const line of tool(target, 'objdump', ['-T', file]).split('\n')) {
-    // A version column only where the binary has symbol versions (glibc's, not musl's).
-    const m = line.match(/^[0-9a-f]+ (.{7}) (\S+)\s+[0-9a-f]+(?:\s+(?:\((\S+)\)|(\S+)))?\s+(\S+)$/);
+    // A version column only where the binary has symbol versions (glibc's, not musl's); on
+    // 64-bit POWER a symbol's st_other (its local entry point) may follow, as 0x...
+    const m = line.match(/^[0-9a-f]+ (.{7}) (\S+)\s+[0-9a-f]+(?:\s+(?:\((\S+)\)|(\S+)))??(?:\s+0x[0-9a-f]+)?\s+(\S+)$/);
     if (!m) continue;
     const [, flags, section, hiddenVersion, version, name] = m;
     const symbolVersion = hiddenVersion ?? version ?? '';

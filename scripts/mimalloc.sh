@@ -4,6 +4,7 @@
 # from the deb-src side of the mirror this machine's apt sources already name, through a private
 # apt configuration in .cache/apt (the system's apt setup is left as it is).
 #   scripts/mimalloc.sh [TARGET...]   targets: linux-x64 linux-arm64 linux-arm win32-x64
+#                                     linux-ppc64 linux-s390x win32-ia32
 #                                     linux-x64-musl linux-arm64-musl
 #                                     (default: every target of scripts/targets.json)
 # Prints nothing but errors when a target is already built.
@@ -50,7 +51,10 @@ toolchain() {
     linux-x64) ;;
     linux-arm64) echo "$root/cmake/toolchain-arm64.cmake" ;;
     linux-arm) echo "$root/cmake/toolchain-armhf.cmake" ;;
+    linux-ppc64) echo "$root/cmake/toolchain-ppc64le.cmake" ;;
+    linux-s390x) echo "$root/cmake/toolchain-s390x.cmake" ;;
     win32-x64) echo "$root/cmake/toolchain-win64.cmake" ;;
+    win32-ia32) echo "$root/cmake/toolchain-win32.cmake" ;;
     linux-x64-musl | linux-arm64-musl) echo "$root/cmake/toolchain-clang.cmake" ;;
     *) fail "unknown target $1" ;;
   esac

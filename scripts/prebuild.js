@@ -76,16 +76,18 @@ function prebuild(target) {
   // the mingw-w64 runtime and winpthreads. (libgcc and libstdc++ come under GCC's runtime
   // library exception; libc++'s headers under the LLVM exception: neither asks for a notice.)
   fs.copyFileSync(path.join(mimalloc, 'LICENSE'), path.join(outDir, 'mimalloc.LICENSE'));
-  if (target === 'win32-x64') fs.writeFileSync(path.join(outDir, 'mingw-w64.LICENSE'), mingwNotice());
+  if (target.startsWith('win32-')) fs.writeFileSync(path.join(outDir, 'mingw-w64.LICENSE'), mingwNotice(target));
   for (const name of fs.readdirSync(outDir)) console.log(path.join('prebuilds', target, name));
 }
 
 // Debian's copyright file of the mingw-w64 package that holds libwinpthread.a and the runtime's
 // startup code: the paragraphs of winpthreads' linked sources and of the runtime as a whole,
 // then the full text of each licence they name.
-const MINGW_COPYRIGHT = '/usr/share/doc/mingw-w64-x86-64-dev/copyright';
-function mingwNotice() {
-  const paragraphs = fs.readFileSync(MINGW_COPYRIGHT, 'utf8').split(/\n\s*\n/);
+const MINGW_PACKAGES = { 'win32-x64': 'mingw-w64-x86-64-dev', 'win32-ia32': 'mingw-w64-i686-dev' };
+function mingwNotice(target) {
+  const mingwPackage = MINGW_PACKAGES[target];
+  const copyright = `/usr/share/doc/${mingwPackage}/copyright`;
+  const paragraphs = fs.readFileSync(copyright, 'utf8').split(/\n\s*\n/);
   const field = (paragraph, name) => paragraph.match(new RegExp(`^${name}:[ \\t]*(.*(?:\\n[ \\t].*)*)`, 'm'))?.[1];
   const files = (paragraph) => (field(paragraph, 'Files') ?? '').split(/\s+/).filter(Boolean);
   const linked = paragraphs.filter((paragraph) => {
@@ -94,18 +96,18 @@ function mingwNotice() {
       (names.some((f) => f.startsWith('mingw-w64-libraries/winpthreads/')) && !names.some((f) => f.includes('/tests_pthread/')));
   });
   if (!linked.some((paragraph) => files(paragraph).some((f) => f.startsWith('mingw-w64-libraries/winpthreads/')))) {
-    throw new Error(`${MINGW_COPYRIGHT} names no winpthreads sources`);
+    throw new Error(`${copyright} names no winpthreads sources`);
   }
   const licences = new Set(linked.map((paragraph) => field(paragraph, 'License').split('\n')[0].trim().toLowerCase()));
   const texts = paragraphs.filter((paragraph) => !field(paragraph, 'Files') &&
     licences.has((field(paragraph, 'License') ?? '').split('\n')[0].trim().toLowerCase()));
   let version = '';
-  const query = spawnSync('dpkg-query', ['-W', '-f=${Version}', 'mingw-w64-x86-64-dev'], { encoding: 'utf8' });
+  const query = spawnSync('dpkg-query', ['-W', '-f=${Version}', mingwPackage], { encoding: 'utf8' });
   if (query.status === 0) version = ` ${query.stdout.trim()}`;
   return [
     'argonite.node for Windows links the mingw-w64 runtime and winpthreads (its POSIX threads',
-    `library) statically. Their copyright and licence terms, from Debian's mingw-w64-x86-64-dev${version}`,
-    `(${MINGW_COPYRIGHT}):`,
+    `library) statically. Their copyright and licence terms, from Debian's ${mingwPackage}${version}`,
+    `(${copyright}):`,
     '', ...linked.map((p) => `${p.trim()}\n`), ...texts.map((p) => `${p.trim()}\n`),
   ].join('\n');
 }

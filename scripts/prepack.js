@@ -11,7 +11,7 @@ const path = require('node:path');
 const root = path.resolve(__dirname, '..');
 const host = `${process.platform}-${process.arch}`;
 // The machine field of each Node.js arch name: ELF e_machine, PE/COFF Machine.
-const ELF_MACHINES = { ia32: 3, arm: 40, x64: 62, arm64: 183 };
+const ELF_MACHINES = { ia32: 3, ppc64: 21, s390x: 22, arm: 40, x64: 62, arm64: 183 };
 const PE_MACHINES = { ia32: 0x14c, x64: 0x8664, arm64: 0xaa64 };
 const SOURCES = ['src', 'cmake', 'CMakeLists.txt'];
 
@@ -40,7 +40,8 @@ function archOf(binary) {
 
 // The licences that each binary's linked-in parts ask to travel with it (scripts/prebuild.js
 // writes them beside the binary).
-const LICENCES = { 'win32-x64': ['mimalloc.LICENSE', 'mingw-w64.LICENSE'], wasm32: ['emnapi.LICENSE'] };
+const LICENCES = { 'win32-x64': ['mimalloc.LICENSE', 'mingw-w64.LICENSE'], 'win32-ia32': ['mimalloc.LICENSE', 'mingw-w64.LICENSE'],
+  wasm32: ['emnapi.LICENSE'] };
 const licencesOf = (target) => LICENCES[target] ?? ['mimalloc.LICENSE'];
 function missingLicence(target) {
   const name = licencesOf(target).find((file) => !fs.existsSync(path.join(root, 'prebuilds', target, file)));
@@ -95,7 +96,7 @@ for (const target of targets) {
   problems.push(`${target}: ${wrong}; run ${how}`);
 }
 // The WebAssembly build, the fallback where no binary loads, when this project makes one.
-const WASM_FILES = ['argonite.wasm', 'argonite-st.wasm'];
+const WASM_FILES = ['argonite.wasm', 'argonite-st.wasm', 'argonite-nosimd.wasm'];
 if (fs.existsSync(path.join(root, 'scripts', 'build-wasm.js')) && (!only || only.includes('wasm32'))) {
   for (const name of WASM_FILES) {
     const file = path.join('prebuilds', 'wasm32', name);

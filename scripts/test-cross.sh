@@ -7,9 +7,15 @@
 #   arm64  64-bit ARM (also the addon), under qemu-aarch64: every test on qemu's default CPU,
 #          then the kernel sweep on -cpu max (every extension qemu has) and on a Cortex-A53 (the
 #          base ARMv8.0 instruction set)
-#   win64  Windows x64 (mingw-w64, posix threads), under wine64: GoogleTest built for it from
-#          Debian's sources into .cache/gtest/win32-x64, static mimalloc from scripts/mimalloc.sh;
-#          the suites that need the reference library are left out (no Windows build of it)
+#   ppc64le  64-bit little-endian POWER, under qemu-ppc64le; s390x  IBM Z (big-endian), under
+#          qemu-s390x: both against the cross packages' root in /usr/<triple> (Debian's archive
+#          has no multiarch C library for them at the host's version), every test on qemu's
+#          default CPU, then the kernel sweep, RFC vectors and seeded sweep on one more CPU
+#   win64  Windows x64 (mingw-w64, posix threads), under wine64; win32  Windows x86, under wine32
+# Every target's native tests must give this machine's digest of the seeded sweep of whole hashes.
+# Where Debian has no multiarch GoogleTest and mimalloc for a target (ppc64le, s390x, win64, win32),
+# GoogleTest is built from Debian's sources into .cache/gtest/<target> and static mimalloc comes
+# from scripts/mimalloc.sh; the suites that need the reference library are left out there.
 # Usage: scripts/test-cross.sh TARGET [OPTION]
 #   --install       first install the Debian packages it needs (root; adds the architecture)
 #   --install-only  install the packages, then stop
@@ -37,20 +43,37 @@ case "$target" in
     packages=(g++-aarch64-linux-gnu qemu-user cmake ninja-build binutils
       libmimalloc-dev:arm64 libgtest-dev:arm64 libargon2-dev:arm64 libstdc++6:arm64)
     configure=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-arm64.cmake") ;;
-  win64)
+  ppc64le | s390x)
+    arch='' prebuilt="linux-$([[ "$target" == ppc64le ]] && echo ppc64 || echo s390x)"
+    triple="$([[ "$target" == ppc64le ]] && echo powerpc64le-linux-gnu || echo s390x-linux-gnu)"
+    machine="$([[ "$target" == ppc64le ]] && echo 'PowerPC64' || echo 'IBM S/390')"
+    packages=("g++-$triple" qemu-user googletest cmake ninja-build dpkg-dev)
+    gtest="$cache/gtest/$prebuilt"
+    toolchain="$root/cmake/toolchain-$target.cmake"
+    configure=(-DCMAKE_TOOLCHAIN_FILE="$toolchain" -DARGONITE_ORACLE_TESTS=OFF
+      -DARGONITE_MIMALLOC_PREFIX="$cache/mimalloc/$prebuilt" -DGTest_DIR="$gtest/lib/cmake/GTest") ;;
+  win64 | win32)
     arch='' machine=''
     # googletest: the sources GoogleTest is built from; dpkg-dev: mimalloc's source package.
-    packages=(g++-mingw-w64-x86-64-posix wine64 googletest cmake ninja-build dpkg-dev)
-    gtest="$cache/gtest/win32-x64"
-    configure=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-win64.cmake"
+    if [[ "$target" == win64 ]]; then
+      prebuilt=win32-x64 wine=/usr/lib/wine/wine64
+      packages=(g++-mingw-w64-x86-64-posix wine64 googletest cmake ninja-build dpkg-dev)
+    else
+      # wine32's loader (the i386 architecture), in the same prefix.
+      arch=i386 prebuilt=win32-ia32 wine=/usr/lib/wine/wine
+      packages=(g++-mingw-w64-i686-posix wine64 wine32:i386 googletest cmake ninja-build dpkg-dev)
+    fi
+    gtest="$cache/gtest/$prebuilt"
+    toolchain="$root/cmake/toolchain-$target.cmake"
+    configure=(-DCMAKE_TOOLCHAIN_FILE="$toolchain"
       -DARGONITE_ORACLE_TESTS=OFF -DARGONITE_ADDON=OFF
-      -DARGONITE_MIMALLOC_PREFIX="$cache/mimalloc/win32-x64" -DGTest_DIR="$gtest/lib/cmake/GTest") ;;
-  *) echo "usage: $0 armhf|arm64|win64 [--install | --install-only | --check | --build-only]" >&2
+      -DARGONITE_MIMALLOC_PREFIX="$cache/mimalloc/$prebuilt" -DGTest_DIR="$gtest/lib/cmake/GTest") ;;
+  *) echo "usage: $0 armhf|arm64|ppc64le|s390x|win64|win32 [--install | --install-only | --check | --build-only]" >&2
      exit 2 ;;
 esac
 build="${ARGONITE_CROSS_BUILD:-$root/build-$target}"
 # The addons go beside the tests, not over this machine's own in build/.
-[[ "$target" == win64 ]] ||
+[[ "$target" == win* ]] ||
   configure+=(-DARGONITE_ADDON_DIR="$build/addon" -DARGONITE_TEST_ADDON_DIR="$build/addon-test")
 
 install=0 install_only=0 check=0 build_only=0
@@ -84,18 +107,18 @@ done
 
 step() { printf '\n== %s: %s\n' "$target" "$*"; }
 
-# What the Windows build needs beyond Debian's packages, each made once.
-if [[ "$target" == win64 ]]; then
+# What a target without multiarch libraries needs beyond Debian's packages, each made once.
+if [[ -n "${gtest:-}" ]]; then
   if [[ ! -f "$gtest/.built" ]]; then
-    step "GoogleTest for Windows into ${gtest#"$root"/}"
-    rm -rf "$gtest" "$cache/gtest/build-win32-x64"
-    cmake -S /usr/src/googletest -B "$cache/gtest/build-win32-x64" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-win64.cmake" -DCMAKE_INSTALL_PREFIX="$gtest" \
+    step "GoogleTest for $target into ${gtest#"$root"/}"
+    rm -rf "$gtest" "$cache/gtest/build-$prebuilt"
+    cmake -S /usr/src/googletest -B "$cache/gtest/build-$prebuilt" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_INSTALL_PREFIX="$gtest" \
       -DBUILD_GMOCK=OFF -Dgtest_disable_pthreads=OFF >/dev/null
-    cmake --build "$cache/gtest/build-win32-x64" --target install >/dev/null
+    cmake --build "$cache/gtest/build-$prebuilt" --target install >/dev/null
     touch "$gtest/.built"
   fi
-  bash "$root/scripts/mimalloc.sh" win32-x64
+  bash "$root/scripts/mimalloc.sh" "$prebuilt"
 fi
 
 step "configure and build in $build"
@@ -113,12 +136,17 @@ fi
 
 # The multiarch loader and libraries under /: with the cross toolchain's own root
 # (-L /usr/<triple>) threaded programs hang at their first thread under qemu-user 7.2.
+# POWER and IBM Z: the cross packages' root, where threads do run.
 qemu() {  # CPU|default PROGRAM ARGS...
-  local cpu=$1 emulator
+  local cpu=$1 emulator sysroot=/
   shift
-  emulator="$([[ "$target" == armhf ]] && echo qemu-arm || echo qemu-aarch64)"
-  if [[ "$cpu" == default ]]; then timeout 600 "$emulator" -L / "$@"
-  else timeout 600 "$emulator" -L / -cpu "$cpu" "$@"
+  case "$target" in
+    armhf) emulator=qemu-arm ;;
+    arm64) emulator=qemu-aarch64 ;;
+    *) emulator="qemu-$target" sysroot="/usr/$triple" ;;
+  esac
+  if [[ "$cpu" == default ]]; then timeout 600 "$emulator" -L "$sysroot" "$@"
+  else timeout 600 "$emulator" -L "$sysroot" -cpu "$cpu" "$@"
   fi
 }
 
@@ -131,6 +159,16 @@ swept() {  # CPU
   ((status == 0)) || return "$status"
   sed -n 's/^kernels in the sweep: \([^;]*\);.*/\1/p' <<< "$out"
 }
+
+# The seeded sweep's digest from this machine's own build, which every target must match.
+step "the seeded sweep's digest on this machine (node scripts/build.js)"
+node "$root/scripts/build.js" >/dev/null
+host="$("$root/build/cmake/test/native/native_tests" --gtest_brief=1 --gtest_filter='SeededSweep.*')" ||
+  { printf '%s\n' "$host" >&2; fail "the seeded sweep failed on this machine"; }
+ARGONITE_SWEEP_DIGEST="$(sed -n 's/^seeded sweep digest: //p' <<< "$host")"
+[[ -n "$ARGONITE_SWEEP_DIGEST" ]] || fail "no seeded sweep digest from this machine"
+echo "seeded sweep digest: $ARGONITE_SWEEP_DIGEST"
+export ARGONITE_SWEEP_DIGEST
 
 case "$target" in
   armhf)
@@ -154,7 +192,16 @@ case "$target" in
       step "kernel sweep on -cpu $cpu"
       qemu "$cpu" "$native" --gtest_brief=1 --gtest_filter='KernelSweep.*:EveryKernel/*:Argon2RfcVectors.*'
     done ;;
-  win64)
+  ppc64le | s390x)
+    step "native tests under qemu-$target (default CPU)"
+    ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
+    # One kernel (the portable one) on either; the byte order shows in the RFC vectors and in
+    # the seeded sweep's whole hashes. Once more on POWER8, Debian's ppc64el baseline, and on
+    # every IBM Z feature qemu has (its named models ask for facilities it does not emulate).
+    cpu="$([[ "$target" == ppc64le ]] && echo power8 || echo max)"
+    step "kernel sweep on -cpu $cpu"
+    qemu "$cpu" "$native" --gtest_brief=1 --gtest_filter='KernelSweep.*:EveryKernel/*:Argon2RfcVectors.*:SeededSweep.*' ;;
+  win64 | win32)
     export WINEPREFIX="$cache/wine" WINEDEBUG=-all
     if [[ ! -f "$WINEPREFIX/.argonite-win10" ]]; then
       step "wine prefix in ${WINEPREFIX#"$root"/} (Windows 10)"
@@ -162,9 +209,10 @@ case "$target" in
       timeout 300 /usr/lib/wine/wine64 winecfg /v win10 >/dev/null 2>&1
       touch "$WINEPREFIX/.argonite-win10"
     fi
-    step "native tests under wine64"
+    step "native tests under $(basename "$wine")"
     # One wine process for the whole binary: a wine start per test would take most of the time.
     log="$build/native_tests.log"
-    timeout 1200 /usr/lib/wine/wine64 "$native.exe" > "$log" 2>&1 || { cat "$log"; exit 1; }
+    timeout 1200 "$wine" "$native.exe" > "$log" 2>&1 || { cat "$log"; exit 1; }
+    grep -E "^(kernels in the sweep|seeded sweep digest): " "$log" || true
     grep -E "^\[(==========|  PASSED  |  FAILED  |  SKIPPED  )\] [0-9]+ tests?" "$log" ;;
 esac

@@ -3,7 +3,7 @@
 // The JavaScript suites in every runtime of every target, and each target's prebuilt binary from
 // the packed tarball in its runtime with nothing else installed. Runtimes come from npm into
 // .cache/runtimes (scripts/runtimes.js); other architectures run under qemu-user, Windows under
-// wine64. Each part is timed; the closing table gives each runtime's summary line.
+// wine64 (32-bit Windows under wine). Each part is timed; the closing table gives each runtime's summary line.
 //   node scripts/test-platforms.js [--fast | --emulated] [--only PART[,PART]] [--list]
 // Parts: js-<runtime> (the suites in that runtime), packed-x64 and packed-emulated (the tarball
 // in each runtime). --fast: the x64 runtimes (npm test); --emulated: the rest (npm run
@@ -17,6 +17,8 @@ const { ensure } = require('./runtimes');
 const root = path.resolve(__dirname, '..');
 const cache = path.join(root, '.cache');
 const wine = '/usr/lib/wine/wine64';
+// 32-bit Windows programs: wine32's loader, in the same (64-bit) prefix.
+const wine32 = '/usr/lib/wine/wine';
 const allJs = () => fs.readdirSync(path.join(root, 'test', 'js')).filter((f) => f.endsWith('.test.js')).sort();
 // Where the whole suite would take too long or needs the host's tools: hashing, verification,
 // async calls and aborts, raw hashing, buffers, errors, decoding.
@@ -38,6 +40,11 @@ function muslHost(arch) {
   return made.stdout.trim();
 }
 
+const CROSS_ROOTS = {
+  'linux-ppc64': ['qemu-ppc64le', '/usr/powerpc64le-linux-gnu'],
+  'linux-s390x': ['qemu-s390x', '/usr/s390x-linux-gnu'],
+};
+
 // How each runtime is started: a prefix before its executable, and extra environment.
 function launcher(runtime) {
   if (runtime.target === 'linux-x64-musl') return { prefix: [], env: { LD_LIBRARY_PATH: muslHost('x86_64') } };
@@ -51,8 +58,15 @@ function launcher(runtime) {
   if (runtime.target === 'linux-arm') {
     return { prefix: ['qemu-arm', '-L', '/'], env: { ARGONITE_TEST_EMULATOR: 'qemu-arm -L /' } };
   }
-  if (runtime.target === 'win32-x64') {
-    return { prefix: [wine], env: { WINEPREFIX: path.join(cache, 'wine'), WINEDEBUG: '-all' }, toFile: true };
+  // POWER and IBM Z: the C and C++ runtimes of Debian's cross packages (scripts/test-cross.sh).
+  const cross = CROSS_ROOTS[runtime.target];
+  if (cross) {
+    const [emulator, sysroot] = cross;
+    return { prefix: [emulator, '-L', sysroot], env: { ARGONITE_TEST_EMULATOR: `${emulator} -L ${sysroot}` } };
+  }
+  if (runtime.target.startsWith('win32-')) {
+    return { prefix: [runtime.target === 'win32-ia32' ? wine32 : wine], env: { WINEPREFIX: path.join(cache, 'wine'), WINEDEBUG: '-all' },
+      toFile: true };
   }
   return { prefix: [] };
 }
@@ -147,7 +161,9 @@ function pack(targets) {
   // The empty project: only argonite, unpacked as npm would install it, and the smoke script.
   const app = path.join(work, 'app');
   unpack(path.join(app, 'node_modules', 'argonite'));
-  fs.copyFileSync(path.join(root, 'test', 'platforms', 'smoke.cjs'), path.join(app, 'smoke.cjs'));
+  for (const script of ['smoke.cjs', 'cross_check.cjs']) {
+    fs.copyFileSync(path.join(root, 'test', 'platforms', script), path.join(app, script));
+  }
   packed.set(key, { stage, app, filename });
   return packed.get(key);
 }
@@ -158,7 +174,7 @@ function jsPart(name, files, where) {
     run() {
       const runtime = ensure(name);
       const how = launcher(runtime);
-      if (runtime.target === 'win32-x64') wineReady();
+      if (runtime.target.startsWith('win32-')) wineReady();
       const cwd = where === 'stage' ? pack(require('./targets.json')).stage : root;
       const list = (files ?? allJs()).map((f) => path.join('test', 'js', f));
       let results;
@@ -220,7 +236,7 @@ const packedPart = (name, packedRuntimes) => ({
       const [name, variant] = entry.split(':');
       const runtime = ensure(name);
       const how = launcher(runtime);
-      if (runtime.target === 'win32-x64') wineReady();
+      if (runtime.target.startsWith('win32-')) wineReady();
       let exe = runtime.exe;
       if (variant === 'renamed') {
         // A host not named node.exe: the addon's Node-API imports must still find it.
@@ -254,14 +270,63 @@ const prebuildAll = {
   },
 };
 
-const nativeWin64 = {
-  name: 'native-win64',
+// A cross target's native tests (scripts/test-cross.sh): GoogleTest's and ctest's summaries.
+const nativeCross = (target) => ({
+  name: `native-${target}`,
   run() {
-    const result = run('bash', [path.join(root, 'scripts', 'test-cross.sh'), 'win64'], { timeout: 30 * MINUTES });
-    const lines = result.output.split('\n').filter((l) => /^\[(==========|  PASSED  |  FAILED  |  SKIPPED  )\] \d+ tests?/.test(l));
+    const result = run('bash', [path.join(root, 'scripts', 'test-cross.sh'), target], { timeout: 30 * MINUTES });
+    const lines = result.output.split('\n').filter((l) =>
+      /^\[(==========|  PASSED  |  FAILED  |  SKIPPED  )\] \d+ tests?|^\d+% tests passed|^seeded sweep digest: |^kernels in the sweep: /.test(l));
     return { ok: result.status === 0, line: lines.join('; ') || 'no summary', output: result.output };
   },
-};
+});
+
+// Hashes made on this machine verified, and raw hashes recomputed, in each emulated runtime,
+// and the tables made there checked here (test/platforms/cross_check.cjs).
+const crossCheckPart = (name, emulatedRuntimes) => ({
+  name,
+  run() {
+    const { app } = pack(require('./targets.json'));
+    const here = (table) => run(process.execPath, ['cross_check.cjs', ...(table ? [table] : [])], { cwd: app });
+    const parse = (result) => {
+      try {
+        return JSON.parse(result.output.trim().split('\n').filter((l) => l.startsWith('{')).pop());
+      } catch {
+        return null;
+      }
+    };
+    const save = (report, label) => {
+      const file = path.join(app, `table-${label}.json`);
+      fs.writeFileSync(file, JSON.stringify(report));
+      return file;
+    };
+    const made = here(null);
+    const own = parse(made);
+    if (made.status !== 0 || !own) return { ok: false, line: `no table from ${process.arch}`, output: made.output };
+    const table = save(own, 'host');
+    const lines = [];
+    let ok = true;
+    let output = '';
+    for (const name of emulatedRuntimes) {
+      const runtime = ensure(name);
+      const how = launcher(runtime);
+      if (runtime.target.startsWith('win32-')) wineReady();
+      const there = run(how.prefix[0], [...how.prefix.slice(1), runtime.exe, 'cross_check.cjs', table],
+        { cwd: app, env: how.env, toFile: how.toFile, timeout: 10 * MINUTES });
+      const theirs = parse(there);
+      const back = theirs ? here(save(theirs, name)) : null;
+      const checkedBack = back ? parse(back) : null;
+      const right = there.status === 0 && theirs?.failures.length === 0 && theirs.checked === own.rows.length &&
+        back?.status === 0 && checkedBack?.failures.length === 0 && checkedBack.checked === theirs.rows.length;
+      ok &&= right;
+      lines.push(`${own.arch} -> ${theirs?.arch ?? name}: ${theirs ? `${theirs.checked} rows, ${theirs.failures.length} failed` : 'no report'}; ` +
+        `${theirs?.arch ?? name} -> ${own.arch}: ${checkedBack ? `${checkedBack.checked} rows, ${checkedBack.failures.length} failed` : 'not checked'} ` +
+        `(${there.ms} ms there)`);
+      if (!right) output += `\n-- ${name}\n${there.output}\n${back?.output ?? ''}`;
+    }
+    return { ok, line: `\n    ${lines.join('\n    ')}`, output };
+  },
+});
 
 // The suites against the packed x64 binary in a Debian 11 root (glibc 2.31, older than the
 // system that built it), in Node from npm: scripts/bullseye-root.sh makes the root once. The
@@ -322,10 +387,16 @@ const fast = [
 ];
 const emulated = [
   prebuildAll,
-  nativeWin64,
-  jsPart('node20-arm64', CORE, 'stage'), jsPart('node22-arm64', CORE, 'stage'), jsPart('node20-arm', CORE, 'stage'),
-  jsPart('node22-win', CORE, 'stage'),
-  packedPart('packed-emulated', ['node20-arm64', 'node22-arm64', 'node20-arm', 'node22-win', 'node22-win:renamed']),
+  nativeCross('win64'), nativeCross('win32'), nativeCross('ppc64le'), nativeCross('s390x'),
+  // The 32-bit processes also meet the sizes beyond one object (address_space).
+  jsPart('node20-arm64', CORE, 'stage'), jsPart('node22-arm64', CORE, 'stage'),
+  jsPart('node20-arm', [...CORE, 'address_space.test.js'], 'stage'),
+  jsPart('node22-win', CORE, 'stage'), jsPart('node22-win-x86', [...CORE, 'address_space.test.js'], 'stage'),
+  // POWER and IBM Z: also what the WebAssembly build does there (no Wasm SIMD; big-endian).
+  ...['node18-ppc64', 'node20-ppc64', 'node18-s390x', 'node20-s390x'].map((name) => jsPart(name, [...CORE, 'wasm_hosts.test.js'], 'stage')),
+  packedPart('packed-emulated', ['node20-arm64', 'node22-arm64', 'node20-arm', 'node22-win', 'node22-win:renamed',
+    'node18-ppc64', 'node20-ppc64', 'node18-s390x', 'node20-s390x', 'node22-win-x86']),
+  crossCheckPart('cross-check', ['node20-s390x', 'node20-ppc64', 'node22-win-x86']),
   bullseyePart('node18'), bullseyePart('node20'),
   // musl: Bun's musl builds, as no Node for musl runs here (scripts/musl-host.sh).
   jsPart('bun-musl', allJs().filter((f) => !CHECKOUT.includes(f)), 'stage'), jsPart('bun-musl-arm64', CORE, 'stage'),

@@ -13,6 +13,10 @@
 #define ARGONITE_GLIBC_FIRST "GLIBC_2.17"
 #elif defined(__arm__)
 #define ARGONITE_GLIBC_FIRST "GLIBC_2.4"
+#elif defined(__powerpc64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#define ARGONITE_GLIBC_FIRST "GLIBC_2.17"
+#elif defined(__s390x__)
+#define ARGONITE_GLIBC_FIRST "GLIBC_2.2"
 #else
 #error "the first glibc symbol version of this architecture is not known"
 #endif

@@ -1,7 +1,8 @@
 'use strict';
 // In a 32-bit process, block memory or an output too large to be one object is an Error
 // (thrown or rejected), nothing is computed and the process goes on. 64-bit processes skip:
-// there these sizes are merely large. Only a 32-bit Node runs it (none of the suites here does).
+// there these sizes are merely large. Node for armv7 and for x86 Windows run it in
+// npm run test:platforms.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { argonite, FAST, SALT, b64, throwsError } = require('./helpers');
@@ -18,7 +19,7 @@ test('sizes beyond one object in a 32-bit process', { skip }, async (t) => {
     ['a raw output of 2^32 - 1 bytes', () => argonite.hashRawSync('pw', { ...FAST, salt: SALT, outputLen: 2 ** 32 - 1 }),
       'output is too long'],
     ['2,097,152 blocks, raw', () => argonite.hashRawSync('pw', HUGE_MEMORY), 'memory cost is too large'],
-    ['2,097,152 blocks, PHC', () => argonite.hashSync('pw', HUGE_MEMORY), 'invalid parameter value: value to long'],
+    ['2,097,152 blocks, PHC', () => argonite.hashSync('pw', HUGE_MEMORY), 'memory cost is too large'],
     ['2,097,152 blocks, verify', () => argonite.verifySync(HUGE_STORED, 'pw'), 'memory cost is too large'],
   ];
   for (const [name, call, message] of cases) {

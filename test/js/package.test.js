@@ -261,7 +261,9 @@ test('npm pack refuses without the prebuilt binaries and says what to run', asyn
     assert.equal(forTarget.status, 0, forTarget.stderr);
     fs.rmSync(path.join(work, packJson(forTarget.stdout)[0].filename));
     fs.mkdirSync(path.join(work, 'prebuilds', 'wasm32'), { recursive: true });
-    for (const name of ['argonite.wasm', 'argonite-st.wasm']) fs.writeFileSync(path.join(work, 'prebuilds', 'wasm32', name), 'wasm');
+    for (const name of ['argonite.wasm', 'argonite-st.wasm', 'argonite-nosimd.wasm']) {
+      fs.writeFileSync(path.join(work, 'prebuilds', 'wasm32', name), 'wasm');
+    }
     const unlicensed = run('npm', ['pack', '--pack-destination', work], { cwd: work });
     assert.notEqual(unlicensed.status, 0);
     assert.match(unlicensed.stderr, /wasm32: no prebuilds\/wasm32\/emnapi\.LICENSE/);
@@ -275,7 +277,9 @@ test('npm pack refuses without the prebuilt binaries and says what to run', asyn
     fs.writeFileSync(path.join(work, 'lib', 'wasm-host.js'), 'exports.host = 1;\n');
     const pack = run('npm', ['pack', '--json', '--pack-destination', work], { cwd: work });
     assert.equal(pack.status, 0, pack.stderr);
-    assert.ok(packJson(pack.stdout)[0].files.some((f) => f.path === 'prebuilds/wasm32/argonite-st.wasm'));
+    for (const name of ['argonite-st.wasm', 'argonite-nosimd.wasm']) {
+      assert.ok(packJson(pack.stdout)[0].files.some((f) => f.path === `prebuilds/wasm32/${name}`), name);
+    }
     fs.rmSync(path.join(work, packJson(pack.stdout)[0].filename));
     fs.rmSync(path.join(work, 'scripts', 'build-wasm.js'));
     fs.rmSync(path.join(work, 'prebuilds', 'wasm32'), { recursive: true });

@@ -1,11 +1,13 @@
 // Every block kernel the build compiled and this CPU runs must compute the portable kernel's
 // bits, on single block calls and on whole hashes over a seeded random sweep; the dispatcher
-// must offer each and pick the widest.
+// must offer each and pick the widest. The portable kernel's whole hashes must be the build
+// machine's, whatever the byte order.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <random>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "argon2/argon2.h"
+#include "argon2/blake2b.h"
 #include "argon2/engine.h"
 #include "argon2/kernels.h"
 #include "cpu_kernels.h"
@@ -73,26 +76,68 @@ std::vector<std::uint8_t> hashWith(FillBlockFn fill, const Argon2Config& config,
   return out;
 }
 
-TEST_P(KernelEquality, WholeHashesMatchPortable) {
+// The seeded sweep's cases: every variant and version, 1 to 6 lanes, odd memory sizes, outputs
+// of 4 to 83 bytes, empty to 39-byte passwords.
+struct SweepCase {
+  Argon2Config config;
+  std::vector<std::uint8_t> password, salt;
+};
+
+std::vector<SweepCase> sweepCases() {
   std::mt19937_64 random(kSeed);
   const Argon2Variant variants[] = {Argon2Variant::Argon2d, Argon2Variant::Argon2i,
                                     Argon2Variant::Argon2id};
-  for (int i = 0; i < 150; ++i) {
-    Argon2Config config;
+  std::vector<SweepCase> cases(150);
+  for (SweepCase& c : cases) {
+    Argon2Config& config = c.config;
     config.variant = variants[random() % 3];
     config.version = random() % 4 == 0 ? kArgon2Version10 : kArgon2Version13;
     config.parallelism = 1 + static_cast<std::uint32_t>(random() % 6);
     config.memoryCost = 8 * config.parallelism + static_cast<std::uint32_t>(random() % 600);
     config.timeCost = 1 + static_cast<std::uint32_t>(random() % 3);
     config.outputLength = 4 + static_cast<std::uint32_t>(random() % 80);
-    std::vector<std::uint8_t> password(random() % 40), salt(8 + random() % 24);
-    for (auto& byte : password) byte = static_cast<std::uint8_t>(random());
-    for (auto& byte : salt) byte = static_cast<std::uint8_t>(random());
+    c.password.resize(random() % 40);
+    c.salt.resize(8 + random() % 24);
+    for (auto& byte : c.password) byte = static_cast<std::uint8_t>(random());
+    for (auto& byte : c.salt) byte = static_cast<std::uint8_t>(random());
+  }
+  return cases;
+}
+
+TEST_P(KernelEquality, WholeHashesMatchPortable) {
+  const auto cases = sweepCases();
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const auto& [config, password, salt] = cases[i];
     ASSERT_EQ(hashWith(GetParam().fill, config, password, salt),
               hashWith(fillBlockPortable, config, password, salt))
         << "case " << i << " (seed " << kSeed << ") m " << config.memoryCost << " t "
         << config.timeCost << " p " << config.parallelism;
   }
+}
+
+// The sweep's hashes from the portable kernel, digested into one line, must be the same bytes
+// on every machine: the cross-target driver (scripts/test-cross.sh) runs this on the build
+// machine first and hands its line to the emulated target in ARGONITE_SWEEP_DIGEST.
+TEST(SeededSweep, PortableHashesMatchTheBuildMachines) {
+  Blake2b digest(32);
+  for (const auto& [config, password, salt] : sweepCases()) {
+    const auto out = hashWith(fillBlockPortable, config, password, salt);
+    digest.update(out);
+  }
+  std::vector<std::uint8_t> sum(32);
+  digest.finish(sum);
+  std::string line;
+  for (const std::uint8_t byte : sum) {
+    char two[3];
+    std::snprintf(two, sizeof two, "%02x", byte);
+    line += two;
+  }
+  std::printf("seeded sweep digest: %s\n", line.c_str());
+  const char* expected = std::getenv("ARGONITE_SWEEP_DIGEST");
+  if (expected == nullptr || *expected == '\0') {
+    GTEST_SKIP() << "no other machine's digest to compare (ARGONITE_SWEEP_DIGEST)";
+  }
+  EXPECT_EQ(line, expected);
 }
 
 // The portable kernel is the reference, so it is not compared with itself.
