@@ -10,6 +10,7 @@ const path = require('node:path');
 const root = path.join(__dirname, '..');
 const EXIT_ERROR = 2;
 const LIMITS = require('../lib/phc-limits');
+const { tooLarge, retryWhileBusy } = require('../lib/memory-refusals');
 
 const HELP = {
   main: `Usage: argonite <command> [options]
@@ -310,22 +311,6 @@ function settings(values) {
   return options;
 }
 
-// Block memory that cannot be had, as hash, hashRaw and verify say it.
-const MEMORY_FAILURES = new Set(['memory cost is too large']);
-// Memory that other calls of this process hold right now comes back: the call is tried again.
-const MEMORY_BUSY = 'memory is busy, try again later';
-
-async function retryWhileBusy(run, attempts = 50, waitMs = 100) {
-  for (let attempt = 1; ; attempt++) {
-    try {
-      return await run();
-    } catch (error) {
-      if (error.code !== 'GenericFailure' || error.message !== MEMORY_BUSY || attempt >= attempts) throw error;
-      await new Promise((resolve) => setTimeout(resolve, waitMs));
-    }
-  }
-}
-
 async function hashCommand(args) {
   const { values } = parse('hash', args, { ...SETTING_FLAGS, salt: { type: 'string' }, ...SECRET_FLAGS });
   const options = settings(values);
@@ -341,7 +326,7 @@ async function hashCommand(args) {
     phc = await retryWhileBusy(() => hash(typed, options));
   } catch (error) {
     // Block memory that cannot be had: the library's own message, after what asked for it.
-    if (error.code === 'GenericFailure' && MEMORY_FAILURES.has(error.message)) {
+    if (tooLarge(error)) {
       const what = values.profile !== undefined ? `profile ${values.profile} needs` : 'the options need';
       error.message = `${what} ${options.memoryCost ?? 19456} KiB of block memory in one piece, more than this ` +
         `process can have (a 32-bit process, the WebAssembly build, a memory limit): ${error.message}`;

@@ -5,6 +5,8 @@ const { performance } = require('node:perf_hooks');
 const { randomBytes } = require('node:crypto');
 const argonite = require('..');
 const LIMITS = require('../lib/phc-limits');
+// The library's refusals of block memory; its limit itself is read there and nowhere else.
+const { tooLarge, retryWhileBusy } = require('../lib/memory-refusals');
 
 const {
   IDS, VERSION_NUMBERS, DEFAULTS, MAX_LANES, MAX_U32, read,
@@ -197,14 +199,6 @@ async function verifyWithLimits(hashed, password, limits, options, signal) {
   return argonite.verify(copy, password, options, signal);
 }
 
-// The library's refusal of block memory it cannot have (a memory limit, a 32-bit or
-// WebAssembly address space); the limit itself is read there and nowhere else.
-const tooLarge = (error) => error?.code === 'GenericFailure' && error.message === 'memory cost is too large';
-// Memory that other calls hold right now: it comes back, so the same call is tried again.
-const busy = (error) => error?.code === 'GenericFailure' && error.message === 'memory is busy, try again later';
-const BUSY_RETRIES = 50;
-const BUSY_WAIT_MS = 100;
-
 /**
  * Measures this machine and returns { options, ms }: the options (memoryCost, timeCost,
  * parallelism, algorithm) of a hash that takes about targetMs, and the median time it took.
@@ -240,16 +234,8 @@ async function calibrate({ targetMs = 250, maxMemoryCost = 65536, minMemoryCost,
     for (let run = 0; run < runs; run++) {
       let start = performance.now();
       try {
-        for (let attempt = 1; ; attempt++) {
-          try {
-            await argonite.hashRaw('calibration', options);
-            break;
-          } catch (error) {
-            if (!busy(error) || attempt >= BUSY_RETRIES) throw error;
-            await new Promise((resolve) => setTimeout(resolve, BUSY_WAIT_MS));
-            start = performance.now();
-          }
-        }
+        // A try refused as busy is not timed.
+        await retryWhileBusy(() => argonite.hashRaw('calibration', options), { onRetry: () => { start = performance.now(); } });
       } catch (error) {
         if (!tooLarge(error) || memoryCost <= largestRan) throw error;
         refused = Math.min(refused, memoryCost);
