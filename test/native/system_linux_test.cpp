@@ -286,7 +286,10 @@ TEST(BlockAreaFaultIn, NoRequestToPopulatePagesCoversHugePagesOrMoreThanAMebibyt
       GTEST_SKIP() << "no seccomp filter can be set here";
     }
     EXPECT_LE(seen.largestKiB, 1024u) << c.what << ": " << seen.count << " requests";
-    EXPECT_LE(seen.totalKiB, c.smallBytes / 1024) << c.what << ": " << seen.count << " requests";
+    // Each request rounded out to whole pages.
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    EXPECT_LE(seen.totalKiB, (c.smallBytes + seen.count * page) / 1024)
+        << c.what << ": " << seen.count << " requests";
     // Refused, they were touched instead: the area is in all the same.
     const auto start = reinterpret_cast<std::uintptr_t>(area.blocks);
     EXPECT_GE(smapsKiBOver(start, start + area.bytes, "Rss:") * 1024, area.bytes) << c.what;
