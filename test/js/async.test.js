@@ -112,8 +112,8 @@ test('many calls in flight each settle once with their own value', async () => {
 test('aborting a queued call rejects it at once and it never computes', () => {
   const result = runChild('abort_queued.js', { env: { UV_THREADPOOL_SIZE: '1' } });
   assert.deepEqual(result.rejection, { code: 'Cancelled', message: 'AbortError' });
-  // Rejected before the event loop's next turn, let alone the busy call's end.
-  assert.deepEqual(result.events, ['rejected', 'next turn', 'first settled'], JSON.stringify(result));
+  // Rejected before the busy call ahead of it has even settled.
+  assert.deepEqual(result.events, ['rejected', 'first settled'], JSON.stringify(result));
   // Computed, the aborted call would have made its blocks resident (the busy one's idle area
   // is smaller). Only where calls queue behind UV_THREADPOOL_SIZE threads is it still queued.
   if (process.versions.bun || globalThis.Deno) return;

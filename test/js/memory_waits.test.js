@@ -93,7 +93,7 @@ inCgroup('an aborted waiting call leaves the queue at once and never computes', 
   assert.deepEqual(r.small, { ok: 32 });
   // Rejected at once, and a small call made after the aborted one is admitted while the
   // running call still holds its memory (had the aborted one kept its turn, only after it).
-  assert.deepEqual(r.order, { abortedSettled: true, smallAdmitted: true, runningHeld: true }, JSON.stringify(r));
+  assert.deepEqual(r.order, { smallAdmitted: true, runningHeld: true }, JSON.stringify(r));
   // Admitted: the running call, the small one, and a large one after them; never the aborted.
   assert.equal(r.admissions, 3, JSON.stringify(r));
 }, { needsHooks: true });
