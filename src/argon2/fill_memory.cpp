@@ -88,6 +88,7 @@ class SegmentFiller {
     const Block& prev = streaming_ && index_ != first_ ? scratch_[(index_ - 1) & 1] : previous();
     const Block& ref = *refs_[index_ % kSlots];
     Block& next = streaming_ ? scratch_[index_ & 1] : laneStart_[offset_];
+    if (!streaming_) prefetchAhead();
     if (independent_) {
       const std::uint32_t ahead = index_ + kLookahead;
       if (ahead < instance_.segmentLength) {
@@ -112,6 +113,15 @@ class SegmentFiller {
   // (later passes only).
   const Block& previous() const {
     return laneStart_[offset_ == 0 ? instance_.laneLength - 1 : offset_ - 1];
+  }
+
+  // The blocks this lane writes next (and, in later passes, reads first): the hardware's own
+  // prefetchers fetch them too late when the area is far from the core, as when other work
+  // has taken the shared cache. The next one into L1, one a few blocks on into L2.
+  void prefetchAhead() const {
+    static constexpr std::uint32_t kNear = 1, kFar = 4;
+    if (offset_ + kNear < instance_.laneLength) prefetchBlock<3>(laneStart_ + offset_ + kNear);
+    if (offset_ + kFar < instance_.laneLength) prefetchBlock<2>(laneStart_ + offset_ + kFar);
   }
 
   std::uint64_t addressWord(std::uint32_t index) {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "blocks/block.h"
 
@@ -53,12 +54,21 @@ static inline const Block* locateReference(const ReferenceSite& site, std::uint3
   return site.memory + static_cast<std::size_t>(lane * site.laneLength + position);
 }
 
+// Starts fetching every line of a block into the cache (kLocality 3: L1, 2: L2). Written out
+// line by line: GCC deletes a loop that does nothing but prefetch unless it unrolls it.
+template <int kLocality = 3>
+[[gnu::always_inline]] static inline void prefetchBlock(const Block* block) {
+  const auto* bytes = reinterpret_cast<const char*>(block);
+  [&]<std::size_t... kLine>(std::index_sequence<kLine...>) {
+    (__builtin_prefetch(bytes + 64 * kLine, 0, kLocality), ...);
+  }(std::make_index_sequence<kBlockBytes / 64>{});
+}
+
 // Locates the reference and starts fetching it into the cache.
 static inline const Block* fetchReference(const ReferenceSite& site, std::uint32_t index,
                                           std::uint64_t word) {
   const Block* const block = locateReference(site, index, word);
-  const auto* bytes = reinterpret_cast<const char*>(block);
-  for (std::size_t line = 0; line < kBlockBytes; line += 64) __builtin_prefetch(bytes + line);
+  prefetchBlock(block);
   return block;
 }
 

@@ -62,27 +62,46 @@ namespace {
 constexpr std::size_t kSmallProbe = std::size_t{8} << 20;
 constexpr std::size_t kHugeChunk = std::size_t{16} << 20;
 
-void populateAll(unsigned char* start, std::size_t bytes) {
-  if (populatePages(start, bytes)) return;
+// A request to populate pages holds the process's memory map for reading until every page is
+// in, and a thread that maps or protects memory meanwhile (the JavaScript engine's, often)
+// waits for all of it; a page fault takes only a lock of its own mapping (Linux 6.4 on). So a
+// request covers at most this much, and only small pages: a huge page comes in one fault
+// anyway, and a fresh one can take many milliseconds.
+constexpr std::size_t kPopulateRequest = std::size_t{256} << 10;
+
+void touchPages(unsigned char* start, std::size_t bytes) {
   auto* const touched = reinterpret_cast<volatile unsigned char*>(start);
   const std::size_t page = systemPageSize();
   for (std::size_t at = 0; at < bytes; at += page) touched[at] = 0;
   if (bytes > 0) touched[bytes - 1] = 0;
 }
 
-// Populates [start, start + bytes), telling `hooks` of each piece once it is in.
-void populate(const FaultInHooks& hooks, unsigned char* start, std::size_t bytes) {
+void faultInPages(unsigned char* start, std::size_t bytes, bool smallPages) {
+  if (!smallPages) {
+    touchPages(start, bytes);
+    return;
+  }
+  for (std::size_t at = 0; at < bytes; at += kPopulateRequest) {
+    const std::size_t part = std::min(kPopulateRequest, bytes - at);
+    if (!populatePages(start + at, part)) touchPages(start + at, part);
+  }
+}
+
+// Faults [start, start + bytes) in, telling `hooks` of each piece once it is in.
+void populate(const FaultInHooks& hooks, unsigned char* start, std::size_t bytes,
+              bool smallPages) {
   for (std::size_t at = 0; at < bytes; at += kFaultInPiece) {
     const std::size_t piece = std::min(kFaultInPiece, bytes - at);
-    populateAll(start + at, piece);
+    faultInPages(start + at, piece, smallPages);
     if (hooks.resident != nullptr) hooks.resident(hooks.context, piece);
   }
 }
 
 // The CPU time, in ns, of populating [start, start + bytes).
-double timedPopulate(const FaultInHooks& hooks, unsigned char* start, std::size_t bytes) {
+double timedPopulate(const FaultInHooks& hooks, unsigned char* start, std::size_t bytes,
+                     bool smallPages) {
   const std::uint64_t before = hooks.clock();
-  populate(hooks, start, bytes);
+  populate(hooks, start, bytes, smallPages);
   return static_cast<double>(hooks.clock() - before);
 }
 
@@ -94,25 +113,25 @@ void faultInBlockArea(BlockArea& area, const FaultInHooks& given) {
   // allocator gets round to it.
   area.written = true;
   if (area.bytes < kPageChoiceFromBytes) {
-    populate(given, start, area.bytes);
+    populate(given, start, area.bytes, area.bytes < kHugePage);
     return;
   }
   FaultInHooks hooks = given;
   if (hooks.clock == nullptr) hooks.clock = threadCpuNanoseconds;
   const std::size_t split = (area.bytes - kSmallProbe) / kHugePage * kHugePage;
   adviseSmallPages(start + split, area.bytes - split);
-  const double smallPerByte = timedPopulate(hooks, start + split, area.bytes - split) /
+  const double smallPerByte = timedPopulate(hooks, start + split, area.bytes - split, true) /
                               static_cast<double>(area.bytes - split);
   std::size_t at = 0;
   while (at < split) {
     const std::size_t chunk = std::min(kHugeChunk, split - at);
-    const double ns = timedPopulate(hooks, start + at, chunk);
+    const double ns = timedPopulate(hooks, start + at, chunk, false);
     at += chunk;
     if (ns > smallPerByte * static_cast<double>(chunk)) break;
   }
   if (at == split) return;
   adviseSmallPages(start + at, split - at);
-  populate(hooks, start + at, split - at);
+  populate(hooks, start + at, split - at, true);
 }
 
 void freeBlockArea(const BlockArea& area) {

@@ -61,10 +61,12 @@ test('BufferStandIn statics: alloc zeroes, from views an ArrayBuffer and copies 
 
 // One source: a host edited since the last WebAssembly build would leave Node with the old one.
 const hostFile = path.join(__dirname, '..', '..', 'lib', 'wasm-host.js');
+const buildScript = path.join(__dirname, '..', '..', 'scripts', 'build-wasm.js');
 test('Node\'s host functions are the build\'s CommonJS form of the browser entry\'s, current', {
-  skip: !fs.existsSync(hostFile) && 'no lib/wasm-host.js: run node scripts/build-wasm.js',
+  skip: (!fs.existsSync(buildScript) && 'a packed copy: no scripts/build-wasm.js to compare with') ||
+    (!fs.existsSync(hostFile) && 'no lib/wasm-host.js: run node scripts/build-wasm.js'),
 }, async () => {
-  const { commonJsHost } = require('../../scripts/build-wasm');
+  const { commonJsHost } = require(buildScript);
   const source = fs.readFileSync(path.join(__dirname, '..', '..', 'lib', 'wasm-host.mjs'), 'utf8');
   assert.equal(fs.readFileSync(hostFile, 'utf8'), commonJsHost(source), 'older than lib/wasm-host.mjs: rebuild');
   const esm = await import('../../lib/wasm-host.mjs');

@@ -18,8 +18,9 @@ const fake = (name, body) => {
 
 test('a peer that cannot serve is a skip with its reason, and this process lives on', () => {
   // Killed from outside, as a crash would end it: a runtime may emulate its own process.kill of
-  // itself, and may handle a SIGSEGV sent from outside.
-  const crash = "require('node:child_process').execFileSync('kill', ['-KILL', String(process.pid)]);";
+  // itself, and may handle a SIGSEGV sent from outside. The shell's own kill: a minimal system
+  // may have no kill program.
+  const crash = "require('node:child_process').execFileSync('sh', ['-c', 'kill -KILL ' + process.pid]);";
   const cases = [
     ...(process.platform === 'win32' ? [] : [['crashes its process on load', fake('crashes', crash),
       /its probe was killed by SIGKILL/]]),

@@ -3,19 +3,28 @@
 #include "base/system_linux.h"
 
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <signal.h>
+#include <stddef.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "blocks/area.h"
@@ -172,6 +181,120 @@ TEST(BlockAreaFaultIn, ALargeCallsAreaEndsInTheSmallPageProbe) {
     memory.markWritten();
   }
   releaseIdleBlockAreas({});  // not kept idle for the rest of the suite
+}
+
+// The requests to populate pages that one thread makes, as the kernel sees them: a seccomp
+// filter on that thread turns each madvise(MADV_POPULATE_WRITE) into a SIGSYS that carries its
+// length in KiB (at most 0xffff), and the request fails (the caller then touches the pages).
+struct PopulateRequests {
+  int count = 0;
+  std::uint64_t largestKiB = 0;
+  std::uint64_t totalKiB = 0;
+};
+std::atomic<int> seenCount{0};
+std::atomic<std::uint64_t> seenLargest{0}, seenTotal{0};
+
+void onPopulateTrapped(int, siginfo_t* info, void*) {
+  constexpr int kSysSeccomp = 1;  // SYS_SECCOMP, which glibc leaves out
+  if (info->si_code != kSysSeccomp) return;
+  const auto kib = static_cast<std::uint64_t>(info->si_errno);
+  seenCount.fetch_add(1);
+  seenTotal.fetch_add(kib);
+  std::uint64_t largest = seenLargest.load();
+  while (kib > largest && !seenLargest.compare_exchange_weak(largest, kib)) {
+  }
+}
+
+constexpr std::uint32_t argWord(int arg, bool high) {
+  const bool highFirst = std::endian::native == std::endian::big;
+  return static_cast<std::uint32_t>(offsetof(seccomp_data, args) + 8 * arg +
+                                    (high != highFirst ? 4 : 0));
+}
+
+// Runs `work` on a thread of its own under that filter; false where no filter can be set
+// (qemu's user mode refuses them).
+template <typename Work>
+bool watchPopulateRequests(Work work, PopulateRequests& seen) {
+  constexpr std::uint32_t kPopulateWrite = 23;  // MADV_POPULATE_WRITE
+  constexpr std::uint32_t kTrapMost = SECCOMP_RET_TRAP | 0xffff;
+  sock_filter program[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_madvise, 0, 10),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, argWord(2, false)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kPopulateWrite, 0, 8),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, argWord(1, true)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, 5),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, argWord(1, false)),
+      BPF_STMT(BPF_ALU | BPF_RSH | BPF_K, 10),
+      BPF_JUMP(BPF_JMP | BPF_JGT | BPF_K, 0xffff, 2, 0),
+      BPF_STMT(BPF_ALU | BPF_OR | BPF_K, SECCOMP_RET_TRAP),
+      BPF_STMT(BPF_RET | BPF_A, 0),
+      BPF_STMT(BPF_RET | BPF_K, kTrapMost),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  const sock_fprog filter{static_cast<unsigned short>(std::size(program)), program};
+  struct sigaction trap {}, previous{};
+  trap.sa_sigaction = onPopulateTrapped;
+  trap.sa_flags = SA_SIGINFO;
+  sigemptyset(&trap.sa_mask);
+  if (sigaction(SIGSYS, &trap, &previous) != 0) return false;
+  seenCount = 0;
+  seenLargest = 0;
+  seenTotal = 0;
+  bool filtered = false;
+  std::thread watched([&] {
+    filtered = prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+               prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
+    if (filtered) work();
+  });
+  watched.join();
+  sigaction(SIGSYS, &previous, nullptr);
+  seen = {seenCount.load(), seenLargest.load(), seenTotal.load()};
+  return filtered;
+}
+
+// A request to populate pages holds the process's memory map until all of its pages are in,
+// and any thread that maps or protects memory meanwhile (the JavaScript engine's) waits for it.
+// So requests stay short: at most 1 MiB each, and never over huge pages (a fresh one can take
+// milliseconds by itself), whichever page size a large area ends up with.
+TEST(BlockAreaFaultIn, NoRequestToPopulatePagesCoversHugePagesOrMoreThanAMebibyte) {
+  const std::size_t kMiB = std::size_t{1} << 20;
+  const struct {
+    const char* what;
+    std::size_t bytes;
+    std::uint64_t small, huge;  // the made-up clock, for areas that choose their page size
+    std::size_t smallBytes;     // the part that takes small pages
+  } cases[] = {
+      {"1 MiB, small pages", kMiB, 0, 0, kMiB},
+      {"64 MiB, huge pages", 64 * kMiB, 0, 0, 0},
+      {"256 MiB, huge pages faster", kPageChoiceFromBytes, 1000000, 1, 8 * kMiB},
+      {"256 MiB, huge pages slower", kPageChoiceFromBytes, 1, 1000000,
+       kPageChoiceFromBytes - 16 * kMiB},
+  };
+  for (const auto& c : cases) {
+    BlockArea area = allocateBlockArea(c.bytes);
+    ASSERT_NE(area.blocks, nullptr) << c.what;
+    clockFirst = c.small;
+    clockLater = c.huge;
+    clockNow = 0;
+    clockCalls = 0;
+    FaultInHooks hooks;
+    hooks.clock = madeUpClock;
+    PopulateRequests seen;
+    if (!watchPopulateRequests([&] { faultInBlockArea(area, hooks); }, seen)) {
+      freeBlockArea(area);
+      GTEST_SKIP() << "no seccomp filter can be set here";
+    }
+    EXPECT_LE(seen.largestKiB, 1024u) << c.what << ": " << seen.count << " requests";
+    // Each request rounded out to whole pages.
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    EXPECT_LE(seen.totalKiB, (c.smallBytes + seen.count * page) / 1024)
+        << c.what << ": " << seen.count << " requests";
+    // Refused, they were touched instead: the area is in all the same.
+    const auto start = reinterpret_cast<std::uintptr_t>(area.blocks);
+    EXPECT_GE(smapsKiBOver(start, start + area.bytes, "Rss:") * 1024, area.bytes) << c.what;
+    freeBlockArea(area);
+  }
 }
 
 

@@ -122,9 +122,11 @@ test('package managers and their layouts', { skip, timeout: 60 * MINUTE }, async
     assert.equal(yarn('add', `argonite@file:${tarball}`).status, 0);
     assert.equal(fs.existsSync(path.join(app, '.yarn', 'unplugged')) &&
       fs.readdirSync(path.join(app, '.yarn', 'unplugged')).some((name) => name.startsWith('argonite-')), false);
+    // No native code opens from the archive: the WebAssembly build serves, and the warning names the fix.
     const zipped = yarn('node', '-e', PROBE);
-    assert.equal(zipped.status, 1, zipped.output);
-    assert.match(zipped.output, /inside a zip archive of Yarn Plug'n'Play, .*run `yarn unplug argonite`/);
+    assert.equal(zipped.status, 0, zipped.output);
+    assert.deepEqual(JSON.parse(zipped.stdout.trim().split('\n').pop()), { backend: 'wasm', same: true, raw: expected });
+    assert.match(zipped.output, /ARGONITE_WASM_FALLBACK.*inside a zip archive of Yarn Plug'n'Play, .*run `yarn unplug argonite`/);
     const build = yarn('argonite', 'build-native');
     assert.equal(build.status, 2, build.output); // the command line's exit status for an error
     assert.match(build.output, /run `yarn unplug argonite`, then, where no prebuilt binary fits, this command again/);
