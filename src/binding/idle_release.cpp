@@ -1,6 +1,7 @@
 // Giving idle pooled block areas back: the environment's release timer.
 #include "binding/idle_release.h"
 
+#include "base/system.h"
 #include "binding/call_later.h"
 #include "binding/env_data.h"
 #include "blocks/block_memory.h"
@@ -41,8 +42,9 @@ bool queueRelease(napi_env env, EnvData& data) {
 
 napi_value onTimer(napi_env env, napi_callback_info) {
   EnvData* data = envDataOf(env);
-  if (data != nullptr && queueRelease(env, *data)) return nullptr;
-  // No work can be queued: here, then.
+  // The WebAssembly build's work would start its workers for what is only bookkeeping there.
+  if (data != nullptr && systemTakesMemoryBack() && queueRelease(env, *data)) return nullptr;
+  // Or no work can be queued: here, then.
   if (data != nullptr) data->releaseArmed = false;
   if (releaseDueBlockAreas() > 0) scheduleBlockAreaRelease(env);
   return nullptr;
