@@ -88,7 +88,7 @@ class SegmentFiller {
     const Block& prev = streaming_ && index_ != first_ ? scratch_[(index_ - 1) & 1] : previous();
     const Block& ref = *refs_[index_ % kSlots];
     Block& next = streaming_ ? scratch_[index_ & 1] : laneStart_[offset_];
-    if (!streaming_) prefetchAhead();
+    if (!streaming_ && instance_.lanes == 1) prefetchAhead();
     if (independent_) {
       const std::uint32_t ahead = index_ + kLookahead;
       if (ahead < instance_.segmentLength) {
@@ -117,7 +117,8 @@ class SegmentFiller {
 
   // The blocks this lane writes next (and, in later passes, reads first): the hardware's own
   // prefetchers fetch them too late when the area is far from the core, as when other work
-  // has taken the shared cache. The next one into L1, one a few blocks on into L2.
+  // has taken the shared cache. The next one into L1, one a few blocks on into L2. Lanes that
+  // take turns leave the hardware time enough: prefetching there measured no faster.
   void prefetchAhead() const {
     static constexpr std::uint32_t kNear = 1, kFar = 4;
     if (offset_ + kNear < instance_.laneLength) prefetchBlock<3>(laneStart_ + offset_ + kNear);

@@ -32,6 +32,16 @@ bool exists(const std::string& path) {
   return file != nullptr;
 }
 
+// ARGONITE_TEST_HOLD_UNTIL=PATH: every call that starts to wait for memory makes
+// PATH.waiting-N (N counting from 1), so that a test knows it is waiting.
+void markWaitingCall() {
+  const char* until = std::getenv("ARGONITE_TEST_HOLD_UNTIL");
+  if (until == nullptr) return;
+  static std::atomic<int> waiting{0};
+  const std::string mark = std::string(until) + ".waiting-" + std::to_string(++waiting);
+  if (std::FILE* file = std::fopen(mark.c_str(), "wb")) std::fclose(file);
+}
+
 // ARGONITE_TEST_HANDOVER_FILES=PATH: an admission decided on another thread is held before it
 // is handed over; the hook makes PATH.held, then waits (at most 10 s) for the test to make
 // PATH.go.
@@ -232,6 +242,9 @@ void waitForMemory(napi_env env, AsyncCall& call) {
     call.stage = CallState::Waiting;
     link(env, *queue, call);
     armRecheck(env, *queue);
+#ifdef ARGONITE_TEST_HOOKS
+    markWaitingCall();
+#endif
     return;
   }
   letGoOfDoor(std::exchange(call.door, nullptr));
@@ -391,7 +404,7 @@ void abortCall(napi_env env, AsyncCall& call) {
 #ifdef ARGONITE_TEST_HOOKS
 // ARGONITE_TEST_HOLD_MS: the first admitted call waits that long before it computes.
 // ARGONITE_TEST_HOLD_UNTIL=PATH: every admitted call makes PATH.held-N (N counting from 1),
-// then waits (at most 10 s) until PATH exists.
+// then waits (at most 10 s, then makes PATH.expired) until PATH exists.
 void holdAdmittedCall() {
   if (const char* until = std::getenv("ARGONITE_TEST_HOLD_UNTIL")) {
     static std::atomic<int> held{0};
@@ -399,6 +412,10 @@ void holdAdmittedCall() {
     if (std::FILE* file = std::fopen(mark.c_str(), "wb")) std::fclose(file);
     for (int k = 0; k < 1000 && !exists(until); ++k) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // Let go by the bound, not by the test: what the test sees next is no longer "while held".
+    if (!exists(until)) {
+      if (std::FILE* file = std::fopen((std::string(until) + ".expired").c_str(), "wb")) std::fclose(file);
     }
   }
   static std::atomic<bool> held{false};

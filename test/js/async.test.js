@@ -111,21 +111,21 @@ test('many calls in flight each settle once with their own value', async () => {
 
 test('aborting a queued call rejects it at once and it never computes', () => {
   const result = runChild('abort_queued.js', { env: { UV_THREADPOOL_SIZE: '1' } });
-  assert.deepEqual({ code: result.rejection.code, message: result.rejection.message },
-    { code: 'Cancelled', message: 'AbortError' });
-  // Rejected before the busy call ahead of it has even finished.
-  assert.ok(result.rejection.at < result.firstDone, JSON.stringify(result));
-  // Had the aborted call run, the call behind it would have waited for it too.
-  assert.ok(result.sentinelDone - result.firstDone < result.hugeAlone / 2, JSON.stringify(result));
+  assert.deepEqual(result.rejection, { code: 'Cancelled', message: 'AbortError' });
+  // Rejected before the busy call ahead of it has even settled.
+  assert.deepEqual(result.events, ['rejected', 'first settled'], JSON.stringify(result));
+  // Computed, the aborted call would have made its blocks resident (the busy one's idle area
+  // is smaller). Only where calls queue behind UV_THREADPOOL_SIZE threads is it still queued.
+  if (process.versions.bun || globalThis.Deno) return;
+  assert.ok(result.grewMiB < result.hugeMiB / 2, JSON.stringify(result));
 });
 
 test('aborting a running call rejects at once and its result is discarded', () => {
   const { attempts, works } = runChild('abort_running.js');
-  const { outcome, at } = attempts.at(-1);
+  const { outcome, events } = attempts.at(-1);
   assert.deepEqual(outcome, { code: 'Cancelled', message: 'AbortError' }, JSON.stringify(attempts));
-  // The twin settles no sooner than the aborted computation ends: the rejection comes long
-  // before that, not with the computation's end.
-  assert.ok(at.rejected - at.abort < (at.twin - at.abort) / 2, JSON.stringify(attempts));
+  // Rejected by the abort itself, not with the computation's end, a later turn of the loop.
+  assert.deepEqual(events, ['abort', 'rejected', 'next turn'], JSON.stringify(attempts));
   // The module still works once the discarded computation has ended.
   assert.equal(works, true);
 });

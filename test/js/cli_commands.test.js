@@ -133,11 +133,12 @@ test('profiles', async (t) => {
 });
 
 test('calibrate prints options and a progress line per measurement', () => {
-  // A target well above what the capped memory costs here, however slow this machine is.
+  // A target far above what the capped memory costs here (one pass, timed now): only a step
+  // timed 18 times slower in the child would take memory below the cap.
   const started = process.hrtime.bigint();
   argonite.hashRawSync('x', { memoryCost: 2048, timeCost: 1 });
   const cappedMs = Number(process.hrtime.bigint() - started) / 1e6;
-  const target = String(Math.max(10, Math.ceil(cappedMs * 4)));
+  const target = String(Math.max(50, Math.ceil(cappedMs * 20)));
   const run = cli(['calibrate', '--target-ms', target, '--max-memory-cost', '2048']);
   assert.equal(run.status, 0, run.stderr);
   const options = JSON.parse(run.stdout);

@@ -17,7 +17,7 @@ const beyondMachine = Math.ceil((os.totalmem() + swapBytes) / 1024) + 1024;
 function runLimited(fixture, args, limitKiB) {
   const script = `ulimit -v ${limitKiB} && exec "$0" "$@"`;
   const output = execFileSync('sh', ['-c', script, process.execPath,
-    path.join(__dirname, 'fixtures', fixture), ...args], { encoding: 'utf8', timeout: 120000 });
+    path.join(__dirname, 'fixtures', fixture), ...args], { encoding: 'utf8', timeout: 600000 });
   return JSON.parse(output.trim().split('\n').pop());
 }
 

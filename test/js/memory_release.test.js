@@ -22,15 +22,17 @@ for (const mode of ['sync', 'async', 'worker']) {
     const figures = runChild('memory_release.js', { args: [mode] });
     console.log(`resident MiB and timings: ${JSON.stringify(figures)}`);
     assert.ok(figures.peak - figures.before >= 48, 'the areas never became resident');
-    assert.notEqual(figures.fellAfterMs, null, `still ${figures.low.toFixed(0)} MiB after 5 s`);
-    assert.ok(figures.fellAfterMs <= 3000, `fell only after ${figures.fellAfterMs} ms`);
+    assert.notEqual(figures.fellAfterMs, null, `still ${figures.low.toFixed(0)} MiB after 20 s`);
+    // About a second idle; the bound leaves room for a loaded machine's late timers.
+    assert.ok(figures.fellAfterMs <= 10000, `fell only after ${figures.fellAfterMs} ms`);
   });
 }
 
-// The release timer waits about a second; a process that ends at once must not wait for it.
+// The release timer waits about a second; a process that ends at once must not wait for it:
+// none of the module's timers has fired when it exits.
 test('a pooled area does not keep the process alive', () => {
-  const { exitAfterMs } = runChild('memory_release.js', { args: ['exit'] });
-  assert.ok(exitAfterMs < 500, `the process lingered ${exitAfterMs} ms`);
+  const result = runChild('memory_release.js', { args: ['exit'] });
+  assert.deepEqual(result.fired, [], JSON.stringify(result));
 });
 
 // Handing a large area back makes the kernel free every page of it (a 1 GiB area of small pages

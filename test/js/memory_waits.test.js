@@ -1,8 +1,9 @@
 'use strict';
 // Calls that wait for memory under a container's limit (a 1 GiB child cgroup): what an
 // admitted call has not touched yet is never handed out twice, outputs count, and a waiting
-// call can always be let go, without holding a thread of the pool. Timings are compared with
-// a control in the same child process or run, never with absolute figures.
+// call can always be let go, without holding a thread of the pool. Calls are held by a hook of
+// the test build, so what happens while one holds its memory is seen in the order of events,
+// never in how long anything took.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -44,18 +45,30 @@ function inCgroup(name, body, { needsHooks = false, limit = 1024 * MiB, second, 
 }
 
 function run(cgroup, mode, { addon, env } = {}) {
-  const started = Date.now();
   const child = runIn(cgroup, 'memory_waits.js', addon ? [mode, addon] : [mode], env);
   assert.deepEqual([child.status, child.signal], [0, null], child.stderr);
   const lines = child.stdout.trim().split('\n');
-  return { ...(lines[0] ? JSON.parse(lines.pop()) : {}), wall: Date.now() - started };
+  return lines[0] ? JSON.parse(lines.pop()) : {};
+}
+
+// Runs a mode with the test build, its calls held after admission until the mode lets them go;
+// `admitted` counts the admissions of the whole process, which may have exited.
+function runHeld(cgroup, mode, env = {}) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'argonite-held-'));
+  try {
+    const result = run(cgroup, mode, { addon: hooksBuild, env: { ...env, ARGONITE_TEST_HOLD_UNTIL: path.join(dir, 'go') } });
+    return { ...result, admissions: fs.readdirSync(dir).filter((name) => name.startsWith('go.held-')).length };
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
 }
 
 inCgroup('a call admitted but not started yet keeps its memory: the next waits, nothing is killed', (cgroup) => {
   // The first call is held right after its admission, its blocks untouched, while the
   // application grows by 300 MiB and a second call comes that fits only once the first is done.
-  const { results } = run(cgroup, 'held', { addon: hooksBuild, env: { ARGONITE_TEST_HOLD_MS: '600' } });
-  assert.deepEqual(results, [{ ok: 32 }, { ok: 32 }]);
+  const r = runHeld(cgroup, 'held');
+  assert.deepEqual(r.results, [{ ok: 32 }, { ok: 32 }]);
+  assert.equal(r.secondWaited, true, JSON.stringify(r));
 }, { needsHooks: true });
 
 inCgroup('outputs are admitted with their blocks: four 300 MiB outputs at once are not killed', (cgroup) => {
@@ -74,35 +87,32 @@ inCgroup('a call refused for memory touches none of its output, beside a large l
 });
 
 inCgroup('an aborted waiting call leaves the queue at once and never computes', (cgroup) => {
-  const r = run(cgroup, 'abort');
+  const r = runHeld(cgroup, 'abort');
   assert.deepEqual(r.aborted, { code: 'Cancelled', message: 'AbortError' });
   assert.equal(r.running, 32);
-  // A small call made after the aborted one settles right after the abort, long before the
-  // running call ends (had the aborted one kept its turn, after the running one and itself).
-  assert.ok(r.small < r.runningAt / 2, JSON.stringify(r));
-  // Nor does a large call after the running one wait for the aborted one to compute.
-  assert.ok(r.probe < 1.5 * r.runningAt, JSON.stringify(r));
-});
+  assert.deepEqual(r.small, { ok: 32 });
+  // Rejected at once, and a small call made after the aborted one is admitted while the
+  // running call still holds its memory (had the aborted one kept its turn, only after it).
+  assert.deepEqual(r.order, { smallAdmitted: true, runningHeld: true }, JSON.stringify(r));
+  // Admitted: the running call, the small one, and a large one after them; never the aborted.
+  assert.equal(r.admissions, 3, JSON.stringify(r));
+}, { needsHooks: true });
 
 inCgroup('waiting calls hold no thread of the pool: other thread-pool work goes on', (cgroup) => {
-  // One running and four waiting with the default pool of four threads.
-  const r = run(cgroup, 'pool');
-  assert.ok(r.gzip < r.first / 4, JSON.stringify(r));
-});
+  // One held and four waiting with the default pool of four threads.
+  const { waiting, gzipWhileHeld } = runHeld(cgroup, 'pool');
+  assert.deepEqual({ waiting, gzipWhileHeld }, { waiting: 4, gzipWhileHeld: true });
+}, { needsHooks: true });
 
 inCgroup('the end of the environment lets waiting calls go: worker.terminate() and process.exit()', (cgroup) => {
-  // A worker with one call running and four waiting: terminate() waits for the running one
-  // only, and the main thread's next call does not wait for the others. The control: one
-  // call alone, in the same process just before.
-  const t = run(cgroup, 'terminate');
-  assert.ok(t.terminate < 2.5 * t.single, JSON.stringify(t));
-  assert.ok(t.next < 2.5 * t.single, JSON.stringify(t));
-  const control = run(cgroup, 'control');
-  // process.exit() with one running and three waiting takes about as long as one call.
-  // The faster of two runs, as a burst of load from elsewhere can slow one.
-  const exited = [run(cgroup, 'exit'), run(cgroup, 'exit')].sort((a, b) => a.wall - b.wall)[0];
-  assert.ok(exited.wall < 2 * control.wall, JSON.stringify({ control, exited }));
-});
+  // A worker with one call held and four waiting: as it ends, only the held one computes, and
+  // the main thread's next call does not wait for the others.
+  const t = runHeld(cgroup, 'terminate');
+  assert.deepEqual(t, { inWorker: 1, next: 32, admitted: 2, admissions: 2 });
+  // process.exit() with one call held and three waiting: the waiting ones never compute.
+  const exited = runHeld(cgroup, 'exit');
+  assert.equal(exited.admissions, 1, JSON.stringify(exited));
+}, { needsHooks: true });
 
 inCgroup('an admission handed over while its worker ends touches nothing of that worker', (cgroup) => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'argonite-handover-'));
@@ -117,12 +127,13 @@ inCgroup('an admission handed over while its worker ends touches nothing of that
 }, { needsHooks: true, asan: true });
 
 inCgroup('a sync call that does not fit now is refused at once as busy, in a worker too', (cgroup) => {
-  const r = run(cgroup, 'sync');
+  // Made while an async call is held with its memory: one that waited for it would get it.
+  const r = runHeld(cgroup, 'sync');
   for (const attempt of [r.main, r.inWorker]) {
-    assert.equal(attempt.message, busy, JSON.stringify(r));
-    assert.ok(attempt.ms < r.running / 4, JSON.stringify(r));
+    assert.deepEqual([attempt.message, attempt.whileHeld], [busy, true], JSON.stringify(r));
   }
-});
+  assert.equal(r.admissions, 1);
+}, { needsHooks: true });
 
 // The sizing rule: memory cost x (pool threads + threads making sync calls), plus the
 // application, under the limit. Then a burst of asynchronous calls never makes a sync call
@@ -152,6 +163,6 @@ for (const [from, to, expected] of [[2048, 600, { code: 'GenericFailure', messag
 }
 
 inCgroup('a waiting call starts once the limit is raised, before the running call ends', (cgroup) => {
-  const r = run(cgroup, 'raise', { env: { ARGONITE_TEST_CGROUP: cgroup.dir } });
-  assert.ok(r.waiting < r.running, JSON.stringify(r));
-});
+  const r = runHeld(cgroup, 'raise', { ARGONITE_TEST_CGROUP: cgroup.dir });
+  assert.equal(r.admittedWhileHeld, true, JSON.stringify(r));
+}, { needsHooks: true });

@@ -676,8 +676,23 @@ test('verifyWithLimits reads bytes another thread rewrites once', async () => {
   assert.ok(seen.false > 0 && seen.refused > 0, `the bytes did not change: ${JSON.stringify(seen)}`);
 });
 
+// A machine modelled, so that a verdict is calibrate's and not the load's: a hash takes
+// memory x passes / 1600 KiB per ms (a quarter more or less on each run with `random`), on a
+// clock that moves only in hashRaw. `hash` runs first (to refuse, or to count).
+const modelled = ({ memoryCost, timeCost }) => (memoryCost * timeCost) / 1600;
+function modelMachine(t, { random, hash } = {}) {
+  let now = 0;
+  t.mock.method(performance, 'now', () => now);
+  t.mock.method(argonite, 'hashRaw', async (password, options) => {
+    await hash?.(options);
+    now += modelled(options) * (random ? 0.75 + 0.5 * random() : 1);
+    return Buffer.alloc(32);
+  });
+}
+
 test('calibrate', async (t) => {
-  await t.test('adds passes once memory is at its cap', async () => {
+  await t.test('adds passes once memory is at its cap', async (t2) => {
+    modelMachine(t2);
     const steps = [];
     const { options, ms } = await calibrate({ targetMs: 20, maxMemoryCost: 1024, onProgress: (s) => steps.push(s) });
     assert.equal(options.memoryCost, 1024);
@@ -693,17 +708,7 @@ test('calibrate', async (t) => {
   });
 
   await t.test('the options it returns take about as long when timed again', async (t2) => {
-    // A machine modelled, so that the verdict is calibrate's and not the load's: a hash takes
-    // memory x passes / 1600 KiB per ms, a quarter more or less on each run (seeded), on a clock
-    // that moves only in hashRaw.
-    const { random } = seeded(0x2545f491);
-    const modelled = ({ memoryCost, timeCost }) => (memoryCost * timeCost) / 1600;
-    let now = 0;
-    t2.mock.method(performance, 'now', () => now);
-    t2.mock.method(argonite, 'hashRaw', async (password, options) => {
-      now += modelled(options) * (0.75 + 0.5 * random());
-      return Buffer.alloc(32);
-    });
+    modelMachine(t2, seeded(0x2545f491));
     const within = (value, around) => value > around / 1.5 && value < around * 1.5;
     for (const targetMs of [20, 80, 250, 1000]) {
       const { options, ms } = await calibrate({ targetMs, maxMemoryCost: 65536, minMemoryCost: 8, minTimeCost: 1 });
@@ -713,15 +718,11 @@ test('calibrate', async (t) => {
     }
   });
 
-  await t.test('grows memory first, and only as far as the target needs', async () => {
-    // A target well above the first measurement (4 MiB, one pass), however fast this build is.
-    let first = Infinity;
-    for (let i = 0; i < 3; i++) {
-      const start = performance.now();
-      await argonite.hashRaw('x', { memoryCost: 4096, timeCost: 1, parallelism: 2 });
-      first = Math.min(first, performance.now() - start);
-    }
-    const { options } = await calibrate({ targetMs: Math.max(15, 6 * first), maxMemoryCost: 1 << 20, parallelism: 2,
+  await t.test('grows memory first, and only as far as the target needs', async (t2) => {
+    modelMachine(t2);
+    // A target well above the first measurement (4 MiB, one pass).
+    const first = modelled({ memoryCost: 4096, timeCost: 1 });
+    const { options } = await calibrate({ targetMs: 6 * first, maxMemoryCost: 1 << 20, parallelism: 2,
       minMemoryCost: 16, minTimeCost: 1 });
     assert.equal(options.timeCost, 1);
     assert.equal(options.parallelism, 2);
@@ -731,22 +732,15 @@ test('calibrate', async (t) => {
 
   await t.test('steps back from memory the library refuses to the largest that ran, and says so', async (t2) => {
     // As the library refuses block memory above a memory limit: at once, before any work.
-    const hashRaw = argonite.hashRaw;
     const asked = [];
-    t2.mock.method(argonite, 'hashRaw', async (password, options) => {
+    modelMachine(t2, { hash: (options) => {
       asked.push(options.memoryCost);
       if (options.memoryCost > 20000) throw Object.assign(new Error('memory cost is too large'), { code: 'GenericFailure' });
-      return hashRaw(password, options);
-    });
-    let first = Infinity;
-    for (let i = 0; i < 3; i++) {
-      const start = performance.now();
-      await hashRaw('x', { memoryCost: 4096, timeCost: 1 });
-      first = Math.min(first, performance.now() - start);
-    }
+    } });
+    const first = modelled({ memoryCost: 4096, timeCost: 1 });
     // Enough to want 16 times the first step's memory, and passes on top.
     const steps = [];
-    const result = await calibrate({ targetMs: Math.max(60, 60 * first), maxMemoryCost: 1 << 21, samples: 3,
+    const result = await calibrate({ targetMs: 60 * first, maxMemoryCost: 1 << 21, samples: 3,
       minMemoryCost: 8, minTimeCost: 1, onProgress: (step) => steps.push(step) });
     const label = JSON.stringify({ result, asked, steps: steps.map((step) => [step.memoryCost, step.timeCost, step.ms]) });
     assert.ok(result.memoryRefused, label);

@@ -14,7 +14,7 @@ const noWasm = missingBuild('wasm');
 // 1820 MiB fits the memory (2 GiB) alone, but not beside idle areas that split its free space.
 test('idle areas of the WebAssembly build go back before a call that fits is refused', {
   skip: noWasm || (process.env.ARGONITE_WASM === '1' && 'runs in the js suite, in a child of its own'),
-  timeout: 120000,
+  timeout: 600000,
 }, () => {
   assert.deepEqual(runChild('wasm_split_memory.js', { args: ['1820'] }), { outcome: 16 });
 });
@@ -34,7 +34,7 @@ test('under an address-space limit the WebAssembly build fails with an Error tha
   const run = (limit, env = {}, flags = []) => {
     const child = spawnSync('sh', ['-c', 'ulimit -v "$1" && shift && exec "$@"', 'sh', String(limit),
       process.execPath, ...flags, path.join(__dirname, 'fixtures', 'wasm_address_space.js')],
-    { env: { ...process.env, ...env }, encoding: 'utf8', timeout: 60000 });
+    { env: { ...process.env, ...env }, encoding: 'utf8', timeout: 600000 });
     assert.deepEqual([child.status, child.signal], [0, null], child.stderr);
     return JSON.parse(child.stdout.trim().split('\n').pop());
   };

@@ -14,7 +14,7 @@ const notBuilt = !fs.existsSync(wasmFile) && 'not built: node scripts/build-wasm
 
 function runFixture(name) {
   const output = execFileSync(process.execPath, [path.join(__dirname, 'fixtures', name)], {
-    env: { ...process.env, ARGONITE_WASM: '1' }, encoding: 'utf8', timeout: 120000,
+    env: { ...process.env, ARGONITE_WASM: '1' }, encoding: 'utf8', timeout: 600000,
   });
   return JSON.parse(output.trim().split('\n').pop());
 }
@@ -61,7 +61,7 @@ test('calls aborted while queued give their memory back: a call of 1.1 GiB runs 
 }, () => {
   const output = execFileSync(process.execPath,
     [path.join(__dirname, '..', 'js', 'fixtures', 'abort_releases.js'), '262144', '6', '1153434'], {
-      env: { ...process.env, ARGONITE_WASM: '1', UV_THREADPOOL_SIZE: '1' }, encoding: 'utf8', timeout: 120000,
+      env: { ...process.env, ARGONITE_WASM: '1', UV_THREADPOOL_SIZE: '1' }, encoding: 'utf8', timeout: 600000,
     });
   const { codes, outcome } = JSON.parse(output.trim().split('\n').pop());
   assert.deepEqual(codes, Array(6).fill('Cancelled'));

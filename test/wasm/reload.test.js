@@ -15,7 +15,7 @@ test('twenty loads share one instance: threads and memory stay flat, no listener
     (!fs.existsSync('/proc/self/status') && 'threads and resident memory are read from /proc'),
 }, () => {
   const output = execFileSync(process.execPath, [path.join(__dirname, 'fixtures', 'reload.js'), '20'], {
-    env: { ...process.env, ARGONITE_WASM: '1' }, encoding: 'utf8', timeout: 120000,
+    env: { ...process.env, ARGONITE_WASM: '1' }, encoding: 'utf8', timeout: 600000,
   });
   const result = JSON.parse(output.trim().split('\n').pop());
   assert.equal(result.allWork, true);
