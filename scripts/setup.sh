@@ -5,11 +5,11 @@ cd "$(dirname "$0")/.."
 
 # To build; then what `npm test` uses: GoogleTest, the reference library and its command as
 # oracles, argon2-cffi and PHP as rehash-advice oracles, clang's sanitizers and libFuzzer,
-# valgrind; the WebAssembly build (clang 19 and lld for wasm32, the wasi and libc++ headers) and
-# headless Chromium for its browser test; libc++'s headers for the prebuilt Linux binaries, which
-# link no C++ runtime.
+# valgrind, strace (which thread frees memory); the WebAssembly build (clang 19 and lld for
+# wasm32, the wasi and libc++ headers) and headless Chromium for its browser test; libc++'s
+# headers for the prebuilt Linux binaries, which link no C++ runtime.
 packages=(cmake g++ make ninja-build libmimalloc-dev
-  libgtest-dev libargon2-dev argon2 python3-argon2 php-cli binutils clang libclang-rt-14-dev valgrind
+  libgtest-dev libargon2-dev argon2 python3-argon2 php-cli binutils clang libclang-rt-14-dev valgrind strace
   clang-19 lld-19 wasi-libc libc++-19-dev-wasm32 libc++-19-dev chromium)
 missing=()
 for package in "${packages[@]}"; do

@@ -37,6 +37,11 @@ std::uint64_t threadCpuNanoseconds();
 // False where that cannot be done; the caller then writes the zeros itself.
 [[nodiscard]] bool discardPages(void* memory, std::size_t bytes);
 
+// Whether memory freed goes back to the system, which then frees it page by page (for a large
+// area, long enough to be done away from the event loop). False in WebAssembly, whose linear
+// memory stays: freeing there is the allocator's bookkeeping.
+bool systemTakesMemoryBack();
+
 // Fills `out` from the system's random source; safe from several threads at once. A failure
 // is an Error, never an abort.
 Outcome fillRandom(std::span<std::uint8_t> out);

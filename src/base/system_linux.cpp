@@ -440,6 +440,10 @@ Outcome fillRandomFromDevices(std::span<std::uint8_t> out) {
   return {};
 }
 
+bool systemTakesMemoryBack() {
+  return true;
+}
+
 Outcome fillRandom(std::span<std::uint8_t> out) {
   std::size_t done = 0;
   while (done < out.size()) {

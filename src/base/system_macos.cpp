@@ -59,6 +59,10 @@ bool discardPages(void*, std::size_t) {
   return false;
 }
 
+bool systemTakesMemoryBack() {
+  return true;
+}
+
 Outcome fillRandom(std::span<std::uint8_t> out) {
   for (std::size_t done = 0; done < out.size();) {
     const std::size_t chunk = std::min<std::size_t>(out.size() - done, 256);  // its maximum

@@ -44,6 +44,10 @@ bool discardPages(void*, std::size_t) {
   return false;
 }
 
+bool systemTakesMemoryBack() {
+  return false;
+}
+
 Outcome fillRandom(std::span<std::uint8_t> out) {
   if (out.empty()) return {};
   const int failure = argonite_host_random(out.data(), out.size());

@@ -67,6 +67,10 @@ bool discardPages(void* memory, std::size_t bytes) {
   return VirtualAlloc(memory, bytes, MEM_RESET, PAGE_READWRITE) != nullptr;
 }
 
+bool systemTakesMemoryBack() {
+  return true;
+}
+
 Outcome fillRandom(std::span<std::uint8_t> out) {
   std::size_t done = 0;
   while (done < out.size()) {

@@ -3,6 +3,10 @@
 // idle they go back to the system on their own, and never hold the process open.
 const test = require('node:test');
 const assert = require('node:assert/strict');
+const { execFileSync, spawnSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
 const { underWasm } = require('./helpers');
 const { runChild } = require('./fixtures/run_child');
 
@@ -29,4 +33,35 @@ for (const mode of ['sync', 'async', 'worker']) {
 test('a pooled area does not keep the process alive', () => {
   const result = runChild('memory_release.js', { args: ['exit'] });
   assert.deepEqual(result.fired, [], JSON.stringify(result));
+});
+
+// Handing a large area back makes the kernel free every page of it (a 1 GiB area of small pages
+// takes a good part of a second): done on the JavaScript thread, the event loop stops meanwhile.
+function straceMissing() {
+  if (process.platform !== 'linux') return 'Linux system calls';
+  if (process.env.ARGONITE_TEST_EMULATOR) return 'strace cannot follow a program under user-mode emulation';
+  const probe = spawnSync('strace', ['-o', '/dev/null', 'true'], { encoding: 'utf8' });
+  if (probe.error) return `no strace (${probe.error.code}): apt-get install strace`;
+  if (probe.status !== 0) return `strace cannot trace here: ${probe.stderr.trim()}`;
+  return false;
+}
+
+test('idle areas are handed back off the JavaScript thread', {
+  skip: underWasm('a WebAssembly memory never shrinks') || straceMissing(),
+}, () => {
+  const log = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'argonite-release-')), 'strace');
+  try {
+    const output = execFileSync('strace', ['-f', '-qq', '-o', log, '-e', 'trace=madvise', process.execPath,
+      path.join(__dirname, 'fixtures', 'memory_release.js'), 'sync'], { encoding: 'utf8', timeout: 120000 });
+    const { pid, fellAfterMs } = JSON.parse(output.trim().split('\n').pop());
+    assert.notEqual(fellAfterMs, null, 'the area was never handed back');
+    // By the thread that asked: "<tid> madvise(<address>, <length>, MADV_DONTNEED) = 0".
+    const handedBack = fs.readFileSync(log, 'utf8').split('\n')
+      .map((line) => line.match(/^(\d+) +madvise\(0x[0-9a-f]+, (\d+), MADV_DONTNEED\)/))
+      .filter((match) => match && Number(match[2]) >= 32 * 1048576).map((match) => Number(match[1]));
+    assert.ok(handedBack.length > 0, 'no request handed the 64 MiB area back');
+    assert.ok(!handedBack.includes(pid), `the JavaScript thread (${pid}) handed it back: threads ${handedBack}`);
+  } finally {
+    fs.rmSync(path.dirname(log), { recursive: true, force: true });
+  }
 });
