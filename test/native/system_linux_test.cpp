@@ -115,6 +115,17 @@ std::uint64_t madeUpClock() {
   return clockNow;
 }
 
+// Hooks whose clock is the made-up one, started afresh.
+FaultInHooks madeUpClockHooks(std::uint64_t first, std::uint64_t later) {
+  clockFirst = first;
+  clockLater = later;
+  clockNow = 0;
+  clockCalls = 0;
+  FaultInHooks hooks;
+  hooks.clock = madeUpClock;
+  return hooks;
+}
+
 // Both ways a large area can be faulted in, with the real pages: huge pages all along where
 // they keep up with small ones, small pages for the rest once a chunk of huge ones falls
 // behind. Either way the whole area is resident afterwards.
@@ -128,12 +139,7 @@ TEST(BlockAreaFaultIn, LargeAreasTakeHugePagesOnlyWhileTheyFaultInFasterThanSmal
   for (const auto& c : cases) {
     BlockArea area = allocateBlockArea(kPageChoiceFromBytes);
     ASSERT_NE(area.blocks, nullptr) << c.what;
-    clockFirst = c.small;
-    clockLater = c.huge;
-    clockNow = 0;
-    clockCalls = 0;
-    FaultInHooks hooks;
-    hooks.clock = madeUpClock;
+    FaultInHooks hooks = madeUpClockHooks(c.small, c.huge);
     hooks.resident = [](void* sums, std::size_t bytes) {
       auto* const s = static_cast<std::size_t*>(sums);
       s[0] += bytes;
@@ -274,12 +280,7 @@ TEST(BlockAreaFaultIn, NoRequestToPopulatePagesCoversHugePagesOrMoreThanAMebibyt
   for (const auto& c : cases) {
     BlockArea area = allocateBlockArea(c.bytes);
     ASSERT_NE(area.blocks, nullptr) << c.what;
-    clockFirst = c.small;
-    clockLater = c.huge;
-    clockNow = 0;
-    clockCalls = 0;
-    FaultInHooks hooks;
-    hooks.clock = madeUpClock;
+    FaultInHooks hooks = madeUpClockHooks(c.small, c.huge);
     PopulateRequests seen;
     if (!watchPopulateRequests([&] { faultInBlockArea(area, hooks); }, seen)) {
       freeBlockArea(area);
