@@ -55,11 +55,15 @@ test('idle areas are handed back off the JavaScript thread', {
       path.join(__dirname, 'fixtures', 'memory_release.js'), 'sync'], { encoding: 'utf8', timeout: 120000 });
     const { pid, fellAfterMs } = JSON.parse(output.trim().split('\n').pop());
     assert.notEqual(fellAfterMs, null, 'the area was never handed back');
-    // By the thread that asked: "<tid> madvise(<address>, <length>, MADV_DONTNEED) = 0".
-    const handedBack = fs.readFileSync(log, 'utf8').split('\n')
-      .map((line) => line.match(/^(\d+) +madvise\(0x[0-9a-f]+, (\d+), MADV_DONTNEED\)/))
-      .filter((match) => match && Number(match[2]) >= 32 * 1048576).map((match) => Number(match[1]));
-    assert.ok(handedBack.length > 0, 'no request handed the 64 MiB area back');
+    // "<tid> madvise(<address>, <length>, MADV_...) = 0". The module's areas are those it keeps
+    // out of core dumps; the runtime hands back memory of its own too (V8 in Node 24: 512 MiB).
+    const requests = fs.readFileSync(log, 'utf8').split('\n')
+      .map((line) => line.match(/^(\d+) +madvise\(0x([0-9a-f]+), (\d+), (MADV_\w+)\)/)).filter(Boolean)
+      .map(([, tid, address, length, advice]) => ({ tid: Number(tid), start: BigInt(`0x${address}`), length: BigInt(length), advice }));
+    const areas = requests.filter((r) => r.advice === 'MADV_DONTDUMP' && r.length >= 32n * 1048576n);
+    const handedBack = requests.filter((r) => r.advice === 'MADV_DONTNEED' &&
+      areas.some((area) => r.start >= area.start && r.start < area.start + area.length)).map((r) => r.tid);
+    assert.ok(areas.length > 0 && handedBack.length > 0, 'no request handed the 64 MiB area back');
     assert.ok(!handedBack.includes(pid), `the JavaScript thread (${pid}) handed it back: threads ${handedBack}`);
   } finally {
     fs.rmSync(path.dirname(log), { recursive: true, force: true });
