@@ -3,7 +3,7 @@
 // idle they go back to the system on their own, and never hold the process open.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { execFileSync, spawnSync } = require('node:child_process');
+const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -51,9 +51,8 @@ test('idle areas are handed back off the JavaScript thread', {
 }, () => {
   const log = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'argonite-release-')), 'strace');
   try {
-    const output = execFileSync('strace', ['-f', '-qq', '-o', log, '-e', 'trace=madvise', process.execPath,
-      path.join(__dirname, 'fixtures', 'memory_release.js'), 'sync'], { encoding: 'utf8', timeout: 120000 });
-    const { pid, fellAfterMs } = JSON.parse(output.trim().split('\n').pop());
+    const { pid, fellAfterMs } = runChild('memory_release.js', { args: ['sync'],
+      through: ['strace', '-f', '-qq', '-o', log, '-e', 'trace=madvise'] });
     assert.notEqual(fellAfterMs, null, 'the area was never handed back');
     // "<tid> madvise(<address>, <length>, MADV_...) = 0". The module's areas are those it keeps
     // out of core dumps; the runtime hands back memory of its own too (V8 in Node 24: 512 MiB).
