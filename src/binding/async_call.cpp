@@ -32,14 +32,25 @@ bool exists(const std::string& path) {
   return file != nullptr;
 }
 
+void makeFile(const std::string& path) {
+  if (std::FILE* file = std::fopen(path.c_str(), "wb")) std::fclose(file);
+}
+
+// Waits at most 10 s for the test to make `path`; whether it did.
+bool waitForFile(const std::string& path) {
+  for (int k = 0; k < 1000 && !exists(path); ++k) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return exists(path);
+}
+
 // ARGONITE_TEST_HOLD_UNTIL=PATH: every call that starts to wait for memory makes
 // PATH.waiting-N (N counting from 1), so that a test knows it is waiting.
 void markWaitingCall() {
   const char* until = std::getenv("ARGONITE_TEST_HOLD_UNTIL");
   if (until == nullptr) return;
   static std::atomic<int> waiting{0};
-  const std::string mark = std::string(until) + ".waiting-" + std::to_string(++waiting);
-  if (std::FILE* file = std::fopen(mark.c_str(), "wb")) std::fclose(file);
+  makeFile(std::string(until) + ".waiting-" + std::to_string(++waiting));
 }
 
 // ARGONITE_TEST_HANDOVER_FILES=PATH: an admission decided on another thread is held before it
@@ -48,12 +59,8 @@ void markWaitingCall() {
 void holdHandOver() {
   const char* base = std::getenv("ARGONITE_TEST_HANDOVER_FILES");
   if (base == nullptr) return;
-  const std::string held = std::string(base) + ".held";
-  if (std::FILE* file = std::fopen(held.c_str(), "wb")) std::fclose(file);
-  const std::string go = std::string(base) + ".go";
-  for (int k = 0; k < 1000 && !exists(go); ++k) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  makeFile(std::string(base) + ".held");
+  waitForFile(std::string(base) + ".go");
 }
 
 }  // namespace
@@ -408,15 +415,9 @@ void abortCall(napi_env env, AsyncCall& call) {
 void holdAdmittedCall() {
   if (const char* until = std::getenv("ARGONITE_TEST_HOLD_UNTIL")) {
     static std::atomic<int> held{0};
-    const std::string mark = std::string(until) + ".held-" + std::to_string(++held);
-    if (std::FILE* file = std::fopen(mark.c_str(), "wb")) std::fclose(file);
-    for (int k = 0; k < 1000 && !exists(until); ++k) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    makeFile(std::string(until) + ".held-" + std::to_string(++held));
     // Let go by the bound, not by the test: what the test sees next is no longer "while held".
-    if (!exists(until)) {
-      if (std::FILE* file = std::fopen((std::string(until) + ".expired").c_str(), "wb")) std::fclose(file);
-    }
+    if (!waitForFile(until)) makeFile(std::string(until) + ".expired");
   }
   static std::atomic<bool> held{false};
   const char* ms = std::getenv("ARGONITE_TEST_HOLD_MS");
